@@ -1,0 +1,70 @@
+// File and printer channels: the source file, the new file and the printer.
+//
+// No operation returns a failure: a failing one hands its error number to the
+// ErrorSink and, when the sink returns, runs again from its beginning.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "platform/ending.h"
+#include "platform/failure.h"
+
+namespace folimatic {
+
+inline constexpr int kMaxChannel = 4;
+inline constexpr std::size_t kMaxLineLength = 32767;
+
+struct ChannelSettings {
+  // When set, every printer byte is appended to this file or device.
+  std::optional<std::string> printerPath;
+  // Typed names are code page 437 text; in a UTF-8 locale they are turned
+  // into UTF-8 before the file system sees them.
+  bool utf8Names = true;
+};
+
+class Channels {
+ public:
+  using Here = std::source_location;
+  // Test seam: called before each system call of an operation; a non-zero
+  // result is taken as that call's errno.
+  using FaultHook = std::function<int(Operation)>;
+
+  Channels(ErrorSink& sink, ChannelSettings settings);
+  ~Channels();
+  Channels(const Channels&) = delete;
+  Channels& operator=(const Channels&) = delete;
+
+  void OpenForReading(std::string_view name, int channel, Here here = Here::current());
+  void OpenForWriting(std::string_view name, int channel, Here here = Here::current());
+  // True when no byte is left, or the next byte is 26 (the end of the text).
+  bool AtEnd(int channel, Here here = Here::current());
+  // The next line without its end, into `line` (its storage is reused).
+  void ReadLine(int channel, std::string& line, Here here = Here::current());
+  void WriteLine(int channel, std::string_view text, Here here = Here::current());
+  void PrinterWrite(std::string_view text, Ending ending, Here here = Here::current());
+  // Writes what is pending, closes every channel and the printer.
+  void CloseAll(Here here = Here::current());
+  // Closes everything, writing out what it can, and never raises: for the
+  // return to the main menu and for every end of the program.
+  void Abandon() noexcept;
+
+  int ErrorNumber() const { return errorNumber_; }
+  void SetFaultHook(FaultHook hook);
+
+  struct State;  // the open files and the printer
+
+ private:
+  ErrorSink& sink_;
+  int errorNumber_ = 0;
+  std::unique_ptr<State> state_;
+};
+
+// errno of a failed file operation as the program's error number.
+int ErrorNumberForErrno(int error, Operation operation);
+
+}  // namespace folimatic

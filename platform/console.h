@@ -1,0 +1,81 @@
+// Console services: the screen, the keyboard, the speaker and the clock as
+// every menu, screen and job uses them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/console_backend.h"
+#include "platform/ending.h"
+#include "platform/screen.h"
+
+namespace folimatic {
+
+inline constexpr double kTicksPerSecond = 18.2;
+
+class Console {
+ public:
+  explicit Console(ConsoleBackend& backend);
+
+  void ClearScreen();
+  void SetColour(int foreground, int background);
+  void MoveCursor(int row, int column);
+  void WriteText(std::string_view text, Ending ending);
+  void WriteNumber(long long number, Ending ending);
+  void TabTo(int column);
+
+  // Waits for a key and returns its character (0 for a key without one).
+  char ReadKey();
+  // The waiting key, consumed, or the empty text. When nothing waits it
+  // idles for at most a few milliseconds, so a loop of calls does not keep a
+  // processor busy.
+  std::string PollKey();
+
+  // Writes the prompt and "? ", lets the user edit one line, and ends on a
+  // new row after Enter.
+  std::string AskText(std::string_view prompt);
+  std::int16_t AskNumber(std::string_view prompt);
+
+  // Returns at once; the next PlayTone first waits until this tone has ended.
+  void PlayTone(int hertz, double ticks);
+  // Ends early when a key is pressed; that key stays waiting.
+  void Pause(int seconds);
+  // Drops every key typed ahead (the fatal stop).
+  void DiscardTypeAhead();
+
+  // Shows the screen now.
+  void Flush();
+
+  const Screen& screen() const { return screen_; }
+
+ private:
+  void AfterWrite();
+  KeyEvent NextKey();
+  std::string EditLine();
+
+  ConsoleBackend& backend_;
+  Screen screen_;
+  std::deque<KeyEvent> waiting_;  // keys taken from the terminal but not yet read
+  Clock::time_point toneEnds_{};
+  Clock::time_point lastFlush_{};
+  std::uint64_t flushedGeneration_ = ~std::uint64_t{0};
+};
+
+// Typed answers, split from the editing so that they can be checked alone.
+namespace answers {
+enum class Verdict { Accepted, Redo, Overflow };
+struct TextAnswer {
+  Verdict verdict = Verdict::Accepted;
+  std::string text;
+};
+struct NumberAnswer {
+  Verdict verdict = Verdict::Accepted;
+  std::int16_t value = 0;
+};
+TextAnswer ParseText(std::string_view typed);
+NumberAnswer ParseNumber(std::string_view typed);
+}  // namespace answers
+
+}  // namespace folimatic

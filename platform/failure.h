@@ -1,0 +1,58 @@
+// How a failing platform operation hands over control.
+//
+// No operation of the platform layer returns a failure. It builds a
+// FailurePlace, hands the error number to the one ErrorSink, and:
+//   - when Raise returns, runs the failed operation again from its beginning;
+//   - otherwise Raise has thrown ResumeMainMenu or ProgramEnd, which unwind
+//     the running job and sub-menu.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+namespace folimatic {
+
+// Operation codes: the first group of digits of the fatal report's address.
+enum class Operation : std::uint16_t {
+  OpenForReading = 0x0001,
+  OpenForWriting = 0x0002,
+  AtEnd = 0x0003,
+  ReadLine = 0x0004,
+  WriteLine = 0x0005,
+  PrinterWrite = 0x0006,
+  CloseAll = 0x0007,
+};
+
+// Where a failure happened: the operation, and the calling procedure's
+// source file and line. The fatal report shows the file as an eight-character
+// module name and the place as OOOO:LLLL (operation code : line, hexadecimal).
+struct FailurePlace {
+  Operation operation{};
+  std::source_location caller{};
+
+  std::string ModuleName() const;  // eight characters, padded with blanks
+  std::string Address() const;     // "0004:00A7"
+};
+
+class ErrorSink {
+ public:
+  virtual ~ErrorSink() = default;
+  // Returns to ask for a retry of the failed operation; otherwise throws.
+  virtual void Raise(int errorNumber, const FailurePlace& place) = 0;
+};
+
+// Thrown to abandon whatever runs and start the main menu afresh.
+struct ResumeMainMenu {};
+
+// Thrown to end the program with the given exit status; whoever catches it
+// closes every channel and restores the terminal.
+struct ProgramEnd {
+  int status = 0;
+};
+
+// Ends the program (channels are closed by the catcher); the screen is left
+// as it is.
+[[noreturn]] inline void EndProgram(int status = 0) { throw ProgramEnd{status}; }
+
+}  // namespace folimatic

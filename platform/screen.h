@@ -1,0 +1,74 @@
+// The 80 by 25 text screen as the program sees it: cells of a code page 437
+// byte and a PC colour attribute, the current colour and the cursor, and the
+// rules by which text is written. It touches no device; the console shows it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/ending.h"
+
+namespace folimatic {
+
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+
+// PC text attribute: bits 0-3 foreground, bits 4-6 background, bit 7 blink.
+constexpr std::uint8_t MakeAttribute(int foreground, int background) {
+  return static_cast<std::uint8_t>((foreground & 15) | ((background & 7) << 4) | ((foreground & 16) << 3));
+}
+constexpr int ForegroundOf(std::uint8_t attribute) { return attribute & 15; }
+constexpr int BackgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 7; }
+constexpr bool BlinksOf(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attribute = MakeAttribute(7, 0);
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  Screen();
+
+  void Clear();                     // all 25 rows blank in the current colour; cursor home
+  void SetColour(int foreground, int background);
+  void MoveCursor(int row, int column);  // clamped to the screen
+  void WriteText(std::string_view text, Ending ending);
+  void WriteNumber(long long number, Ending ending);
+  void TabTo(int column);
+  void NewLine();
+
+  // Puts one byte into the cell under the cursor as its glyph, without the
+  // control-code meanings and without moving the cursor (the line editor).
+  void PutGlyph(int row, int column, std::uint8_t ch);
+
+  int Row() const { return row_; }
+  int Column() const { return column_; }
+  std::uint8_t Attribute() const { return attribute_; }
+  const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
+
+  // Beeps asked for by byte 7 since the last call.
+  int TakeBeeps();
+  // Counts every change of a cell or of the cursor, so a viewer can tell
+  // whether anything needs showing.
+  std::uint64_t Generation() const { return generation_; }
+
+ private:
+  static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  void PutChar(std::uint8_t ch);
+  void ScrollTextView();
+  void ControlCode(std::uint8_t ch);
+  void Tab();
+
+  std::array<Cell, kRows * kColumns> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  bool wrapPending_ = false;  // a character stands in column 80; the next one starts a new row
+  std::uint8_t attribute_ = MakeAttribute(7, 0);
+  int beeps_ = 0;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace folimatic
