@@ -1,0 +1,40 @@
+// The screen that the page jobs share while they read a source file: the
+// framed preview panel, the range line and the page counter.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace folimatic {
+
+inline constexpr std::int16_t END_OF_FILE_PAGE = 9999;
+inline constexpr char FORM_FEED = 12;
+
+inline constexpr std::int16_t kFirstPreviewRow = 11;
+inline constexpr std::int16_t kLastPreviewRow = 20;
+
+// How the preview panel moves on to its next row.
+enum class PanelVariant {
+  Advancing,     // each line once; after row 20 the next goes to row 11
+  RepeatAtWrap,  // the line that arrives at row 20 is shown again at row 11
+};
+
+bool HoldsFormFeed(std::string_view line);
+
+// The panel's frame on rows 10 to 21; leaves the cursor at row 22, column 1.
+void DrawPreviewFrame(Console& console);
+// Shows the first `width` characters of `line` at `previewRow`, column 5 (a
+// line that holds a form feed is not shown), and moves `previewRow` on.
+void PreviewPanel(Console& console, std::string_view line, int width, PanelVariant variant,
+                  std::int16_t& previewRow);
+// "Checking ... From Page n  to End of File" or "... to Page m", from the
+// cursor. The end-of-file form (lastPage == END_OF_FILE_PAGE) starts with
+// `endOfFilePrefix`; the page form always with "Checking  ".
+void RangeLine(Console& console, std::string_view endOfFilePrefix, std::string_view fileName,
+               std::int16_t firstPage, std::int16_t lastPage);
+// " Reviewing Page  n" on row 22 from `column`.
+void PageCounter(Console& console, int column, long long number);
+
+}  // namespace folimatic
