@@ -61,6 +61,7 @@ class Console {
   Clock::time_point toneEnds_{};
   Clock::time_point lastFlush_{};
   std::uint64_t flushedGeneration_ = ~std::uint64_t{0};
+  int writesSinceClockCheck_ = 0;
 };
 
 // Typed answers, split from the editing so that they can be checked alone.

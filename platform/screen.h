@@ -47,6 +47,8 @@ class Screen {
   int Row() const { return row_; }
   int Column() const { return column_; }
   std::uint8_t Attribute() const { return attribute_; }
+  // A character stands in column 80 and the next one will start a new row.
+  bool WrapPending() const { return wrapPending_; }
   const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
 
   // Beeps asked for by byte 7 since the last call.

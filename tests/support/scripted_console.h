@@ -42,8 +42,9 @@ class ScriptedBackend : public ConsoleBackend {
   int Presents() const { return presents_; }
   // The virtual time that has passed, in seconds.
   double Seconds() const;
-  // Pauses seen: each the virtual seconds that a timed wait for a key lasted.
-  const std::vector<double>& TimedWaits() const { return timedWaits_; }
+  // The pauses seen: each timed wait for a key of one second or more, as the
+  // seconds asked for.
+  const std::vector<double>& Pauses() const { return pauses_; }
   bool ScriptEmpty() const { return keys_.empty(); }
 
   void Present(const Screen& screen) override;
@@ -61,12 +62,12 @@ class ScriptedBackend : public ConsoleBackend {
   };
   std::deque<Scripted> keys_;
   Clock::time_point now_{};
-  Clock::duration nextDelay_{};
   std::vector<ToneRecord> tones_;
-  std::vector<double> timedWaits_;
+  std::vector<double> pauses_;
+  Clock::time_point scriptTime_{};
   int beeps_ = 0;
   int presents_ = 0;
-  int idleWaits_ = 0;
+  Clock::duration idle_{};
 };
 
 // One line of text per row (80 characters, code page 437 shown as Unicode),

@@ -1,0 +1,290 @@
+#include "platform/console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace folimatic {
+
+namespace {
+// The terminal is brought up to date at most this often while the program
+// writes, and always when it waits.
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+// The clock is looked at only every so many writes, to keep writing cheap.
+constexpr int kWritesPerClockCheck = 64;
+// How long PollKey idles when no key waits.
+constexpr auto kPollIdle = std::chrono::milliseconds(10);
+constexpr int kMaxAnswerLength = 255;
+
+Clock::duration TicksToDuration(double ticks) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ticks / kTicksPerSecond));
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+}  // namespace
+
+Console::Console(ConsoleBackend& backend) : backend_(backend) {}
+
+void Console::AfterWrite() {
+  if (const int beeps = screen_.TakeBeeps(); beeps > 0) {
+    for (int i = 0; i < beeps; ++i) backend_.Beep();
+  }
+  if (++writesSinceClockCheck_ < kWritesPerClockCheck) return;
+  writesSinceClockCheck_ = 0;
+  if (backend_.Now() - lastFlush_ >= kFrameInterval) Flush();
+}
+
+void Console::Flush() {
+  lastFlush_ = backend_.Now();
+  if (screen_.Generation() == flushedGeneration_) return;
+  flushedGeneration_ = screen_.Generation();
+  backend_.Present(screen_);
+}
+
+void Console::ClearScreen() {
+  screen_.Clear();
+  AfterWrite();
+}
+
+void Console::SetColour(int foreground, int background) { screen_.SetColour(foreground, background); }
+
+void Console::MoveCursor(int row, int column) {
+  screen_.MoveCursor(row, column);
+  AfterWrite();
+}
+
+void Console::WriteText(std::string_view text, Ending ending) {
+  screen_.WriteText(text, ending);
+  AfterWrite();
+}
+
+void Console::WriteNumber(long long number, Ending ending) {
+  screen_.WriteNumber(number, ending);
+  AfterWrite();
+}
+
+void Console::TabTo(int column) {
+  screen_.TabTo(column);
+  AfterWrite();
+}
+
+KeyEvent Console::NextKey() {
+  if (!waiting_.empty()) {
+    const KeyEvent key = waiting_.front();
+    waiting_.pop_front();
+    return key;
+  }
+  Flush();
+  return *backend_.WaitKey(std::nullopt);
+}
+
+char Console::ReadKey() {
+  const KeyEvent key = NextKey();
+  return key.special == SpecialKey::None ? static_cast<char>(key.ch) : '\0';
+}
+
+std::string Console::PollKey() {
+  std::optional<KeyEvent> key;
+  if (!waiting_.empty()) {
+    key = waiting_.front();
+    waiting_.pop_front();
+  } else {
+    Flush();
+    key = backend_.WaitKey(backend_.Now() + kPollIdle);
+  }
+  if (!key) return {};
+  return std::string(1, key->special == SpecialKey::None ? static_cast<char>(key->ch) : '\0');
+}
+
+void Console::PlayTone(int hertz, double ticks) {
+  Flush();
+  if (backend_.Now() < toneEnds_) backend_.SleepUntil(toneEnds_);
+  const Clock::duration length = TicksToDuration(ticks);
+  backend_.Sound(hertz, length);
+  toneEnds_ = backend_.Now() + length;
+}
+
+void Console::Pause(int seconds) {
+  Flush();
+  if (!waiting_.empty() || seconds <= 0) return;
+  if (auto key = backend_.WaitKey(backend_.Now() + std::chrono::seconds(seconds))) waiting_.push_back(*key);
+}
+
+void Console::DiscardTypeAhead() {
+  waiting_.clear();
+  backend_.DiscardTypeAhead();
+}
+
+// The line editor: the answer is edited in place from the cursor on, over
+// as many rows as it needs up to the end of the text view.
+std::string Console::EditLine() {
+  if (screen_.WrapPending()) screen_.NewLine();
+  const int startRow = screen_.Row();
+  const int startColumn = screen_.Column();
+  const int lastRow = std::max(startRow, 24);
+  const int room = (lastRow - startRow) * kColumns + (kColumns - startColumn + 1);
+  const int capacity = std::clamp(room, 1, kMaxAnswerLength);
+  const auto place = [&](int index, int& row, int& column) {
+    const int cell = (startColumn - 1) + index;
+    row = startRow + cell / kColumns;
+    column = cell % kColumns + 1;
+  };
+
+  std::string typed;
+  int position = 0;
+  bool overwrite = false;
+  int shown = 0;  // cells of the field written so far
+  const auto show = [&] {
+    const int upTo = std::max<int>(shown, static_cast<int>(typed.size()));
+    for (int i = 0; i < upTo; ++i) {
+      int row = 0;
+      int column = 0;
+      place(i, row, column);
+      screen_.PutGlyph(row, column, i < static_cast<int>(typed.size()) ? static_cast<std::uint8_t>(typed[i]) : ' ');
+    }
+    shown = static_cast<int>(typed.size());
+    int row = 0;
+    int column = 0;
+    place(std::min(position, capacity - 1), row, column);
+    screen_.MoveCursor(row, column);
+  };
+
+  for (;;) {
+    const KeyEvent key = NextKey();
+    switch (key.special) {
+      case SpecialKey::Left:
+        position = std::max(0, position - 1);
+        break;
+      case SpecialKey::Right:
+        position = std::min<int>(static_cast<int>(typed.size()), position + 1);
+        break;
+      case SpecialKey::Home:
+        position = 0;
+        break;
+      case SpecialKey::End:
+        position = static_cast<int>(typed.size());
+        break;
+      case SpecialKey::Insert:
+        overwrite = !overwrite;
+        break;
+      case SpecialKey::Delete:
+        if (position < static_cast<int>(typed.size())) typed.erase(static_cast<std::size_t>(position), 1);
+        break;
+      case SpecialKey::None:
+        if (key.ch == 13) {
+          int row = startRow;
+          int column = 0;
+          if (!typed.empty()) place(static_cast<int>(typed.size()) - 1, row, column);
+          screen_.MoveCursor(row, 1);
+          screen_.NewLine();
+          AfterWrite();
+          return typed;
+        }
+        if (key.ch == 8) {
+          if (position > 0) typed.erase(static_cast<std::size_t>(--position), 1);
+        } else if (key.ch == 27) {
+          typed.clear();
+          position = 0;
+        } else if (key.ch >= 32 && key.ch != 127) {
+          const char ch = static_cast<char>(key.ch);
+          if (overwrite && position < static_cast<int>(typed.size())) {
+            typed[static_cast<std::size_t>(position++)] = ch;
+          } else if (static_cast<int>(typed.size()) < capacity) {
+            typed.insert(typed.begin() + position++, ch);
+          }
+        }
+        break;
+      default:
+        break;  // other keys without a character do nothing here
+    }
+    show();
+  }
+}
+
+std::string Console::AskText(std::string_view prompt) {
+  for (;;) {
+    WriteText(prompt, Ending::SameLine);
+    WriteText("? ", Ending::SameLine);
+    const answers::TextAnswer answer = answers::ParseText(EditLine());
+    if (answer.verdict == answers::Verdict::Accepted) return answer.text;
+    WriteText("", Ending::NewLine);
+    WriteText("Redo from start", Ending::NewLine);
+  }
+}
+
+std::int16_t Console::AskNumber(std::string_view prompt) {
+  for (;;) {
+    WriteText(prompt, Ending::SameLine);
+    WriteText("? ", Ending::SameLine);
+    const answers::NumberAnswer answer = answers::ParseNumber(EditLine());
+    if (answer.verdict == answers::Verdict::Accepted) return answer.value;
+    WriteText(answer.verdict == answers::Verdict::Overflow ? "Overflow" : "", Ending::NewLine);
+    WriteText("Redo from start", Ending::NewLine);
+  }
+}
+
+namespace answers {
+
+TextAnswer ParseText(std::string_view typed) {
+  std::string_view text = TrimBlanks(typed);
+  if (!text.empty() && text.front() == '"') {
+    text.remove_prefix(1);
+    const auto close = text.find('"');
+    if (close == std::string_view::npos) return {Verdict::Accepted, std::string(text)};
+    if (!TrimBlanks(text.substr(close + 1)).empty()) return {Verdict::Redo, {}};
+    return {Verdict::Accepted, std::string(text.substr(0, close))};
+  }
+  // A comma separates answers, and one is asked for.
+  if (text.find(',') != std::string_view::npos) return {Verdict::Redo, {}};
+  return {Verdict::Accepted, std::string(text)};
+}
+
+NumberAnswer ParseNumber(std::string_view typed) {
+  const std::string_view text = TrimBlanks(typed);
+  if (text.empty()) return {Verdict::Accepted, 0};
+  // sign, digits with at most one point, and an optional exponent
+  std::string number;
+  std::size_t i = 0;
+  if (text[i] == '+' || text[i] == '-') number += text[i++];
+  int digits = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+      number += c;
+    } else if (c == '.' && !point) {
+      point = true;
+      number += c;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return {Verdict::Redo, 0};
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    number += 'e';
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+    int exponentDigits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++exponentDigits) number += text[i];
+    if (exponentDigits == 0) return {Verdict::Redo, 0};
+  }
+  if (i != text.size()) return {Verdict::Redo, 0};
+  const double value = std::strtod(number.c_str(), nullptr);
+  // A fraction rounds to the nearest whole number, a half to the even one.
+  const double rounded = std::nearbyint(value);
+  if (!std::isfinite(rounded) || rounded < std::numeric_limits<std::int16_t>::min() ||
+      rounded > std::numeric_limits<std::int16_t>::max()) {
+    return {Verdict::Overflow, 0};
+  }
+  return {Verdict::Accepted, static_cast<std::int16_t>(rounded)};
+}
+
+}  // namespace answers
+
+}  // namespace folimatic
