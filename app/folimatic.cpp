@@ -1,0 +1,38 @@
+#include "app/folimatic.h"
+
+#include "app/error_trap.h"
+#include "app/main_menu.h"
+#include "platform/devices.h"
+
+namespace folimatic {
+
+ProgramEnd RunFolimatic(Console& console, const ChannelSettings& settings,
+                        const std::function<void(Channels&)>& prepare) {
+  // The trap is armed before anything is drawn and stays armed for the run.
+  ErrorTrap trap(console);
+  Channels channels(trap, settings);
+  if (prepare) prepare(channels);
+  Devices devices{console, channels};
+
+  try {
+    console.ClearScreen();
+    console.WriteText("", Ending::NewLine);
+    console.SetColour(14, 1);
+    console.ClearScreen();
+    console.SetColour(15, 1);
+    for (;;) {
+      try {
+        MainMenu(devices);
+      } catch (const ResumeMainMenu&) {
+        // Returning to the main menu closes every open file and the printer,
+        // so the next job starts with free channels.
+        channels.Abandon();
+      }
+    }
+  } catch (const ProgramEnd& end) {
+    channels.Abandon();
+    return end;
+  }
+}
+
+}  // namespace folimatic

@@ -1,0 +1,63 @@
+// Start-up: the command line, the terminal, and the run.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/folimatic.h"
+#include "platform/channels.h"
+#include "platform/console.h"
+#include "platform/terminal.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: folimatic\n"
+    "Pages plain-text documents: counts their pages and sends a range of pages\n"
+    "to the printer or into a new file. It takes no arguments; everything is\n"
+    "chosen in its menus.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "FOLIMATIC_PRINTER=FILE  append everything printed to FILE (or a device).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+      std::printf("Folimatic %s\n", folimatic::kVersion);
+      return 0;
+    }
+    std::fprintf(stderr, "folimatic: unexpected argument '%s' (it takes none; try --help)\n", argv[1]);
+    return 2;
+  }
+
+  std::string whyNot;
+  auto terminal = folimatic::Terminal::Open(whyNot);
+  if (!terminal) {
+    std::fprintf(stderr, "folimatic: %s\n", whyNot.c_str());
+    return 2;
+  }
+
+  folimatic::ChannelSettings settings;
+  if (const char* printer = std::getenv("FOLIMATIC_PRINTER"); printer != nullptr && *printer != '\0') {
+    settings.printerPath = printer;
+  }
+  settings.utf8Names = terminal->Utf8();
+
+  folimatic::Console console(*terminal);
+  folimatic::ProgramEnd end;
+  try {
+    end = folimatic::RunFolimatic(console, settings);
+  } catch (const folimatic::ProgramEnd& late) {
+    end = late;
+  }
+  terminal->Close(end.normalEnd);
+  return end.status;
+}
