@@ -1,0 +1,76 @@
+// Output-file menu key F: the file cut into pages of a number of lines, from
+// a first to a last page, into a new file with a form-feed line after each
+// completed page.
+#include <cstdint>
+#include <string>
+
+#include "app/frame.h"
+#include "jobs/job_screen.h"
+#include "jobs/page_jobs.h"
+#include "jobs/page_rules.h"
+
+namespace folimatic {
+
+void FormatWithPageBreaks(Devices& devices) {
+  Console& console = devices.console;
+  Channels& channels = devices.channels;
+  const std::string_view formFeedLine(&FORM_FEED, 1);
+  std::int16_t pageNumber = 1;
+  std::int16_t lineCount = 0;
+  std::string currentLine;
+
+  console.ClearScreen();
+  DrawFrame(console);
+  const std::string sourceName = AskTextAt(console, 5, "What is the file name and path to Read  ");
+  // the source is opened at once, before the next question
+  channels.OpenForReading(sourceName, 1);
+  const std::string newFileName = AskTextAt(console, 6, "What is the name and path of the new file to write ");
+  const std::int16_t firstPage = AskNumberAt(console, 7, "What is the first page to save   [1]  ", kDefaultFirstPage);
+  const std::int16_t lastPage =
+      AskNumberAt(console, 8, "What is the last page to save [End of File] ", END_OF_FILE_PAGE);
+  const std::int16_t linesPerPage =
+      AskNumberAt(console, 9, "Print how many lines per page  [60]   ", kDefaultLinesPerPage);
+  // the questions leave the screen
+  console.ClearScreen();
+  DrawFrame(console);
+  const auto showRange = [&] {
+    console.MoveCursor(3, 5);
+    RangeLine(console, "Checking   ", sourceName, firstPage, lastPage);
+  };
+  showRange();
+  DrawFrame(console);
+  // an existing file is replaced; the source itself is refused by the opening
+  channels.OpenForWriting(newFileName, 2);
+  std::int16_t previewRow = kFirstPreviewRow;
+  DrawPreviewFrame(console);
+
+  while (!channels.AtEnd(1) && pageNumber <= lastPage) {
+    showRange();
+    channels.ReadLine(1, currentLine);
+    lineCount = OneMore(lineCount);
+    BlankFormFeeds(currentLine);  // the count stays as it is
+    PreviewPanel(console, currentLine, 60, PanelVariant::Advancing, previewRow);
+    if (lineCount == linesPerPage) {
+      // this line completes page pageNumber: it is written with its form-feed line
+      if (InRange(pageNumber, firstPage, lastPage)) {
+        channels.WriteLine(2, currentLine);
+        channels.WriteLine(2, formFeedLine);
+      }
+      pageNumber = OneMore(pageNumber);
+      lineCount = 0;
+    }
+    PageCounter(console, 55, pageNumber);
+    // a line that completed a page has a count of 0 and is not written again
+    if (lineCount > 0 && InRange(pageNumber, firstPage, lastPage)) channels.WriteLine(2, currentLine);
+  }
+
+  console.ClearScreen();
+  DrawFrame(console);
+  console.MoveCursor(15, 15);
+  PlayTones(console, {500, 400, 500}, 1);
+  console.WriteText("           -------------=[ Finished ]=------------", Ending::NewLine);
+  console.Pause(2);
+  channels.CloseAll();
+}
+
+}  // namespace folimatic

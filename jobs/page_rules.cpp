@@ -1,0 +1,42 @@
+#include "jobs/page_rules.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "jobs/job_screen.h"
+
+namespace folimatic {
+
+std::string AskTextAt(Console& console, int row, std::string_view prompt) {
+  console.MoveCursor(row, kQuestionColumn);
+  return console.AskText(prompt);
+}
+
+std::int16_t AskNumberAt(Console& console, int row, std::string_view prompt, std::int16_t ifZero) {
+  console.MoveCursor(row, kQuestionColumn);
+  const std::int16_t answer = console.AskNumber(prompt);
+  return answer == 0 ? ifZero : answer;
+}
+
+void ApplyPageRule(std::string_view line, std::int16_t& page) {
+  if (HoldsFormFeed(line)) page = OneMore(page);
+}
+
+int BlankFormFeeds(std::string& line) {
+  int count = 0;
+  char* at = line.data();
+  char* const end = at + line.size();
+  while ((at = static_cast<char*>(std::memchr(at, FORM_FEED, static_cast<std::size_t>(end - at)))) != nullptr) {
+    *at++ = ' ';
+    ++count;
+  }
+  return count;
+}
+
+void RemoveFormFeeds(std::string& line) { line.erase(std::remove(line.begin(), line.end(), FORM_FEED), line.end()); }
+
+void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks) {
+  for (const int tone : hertz) console.PlayTone(tone, ticks);
+}
+
+}  // namespace folimatic

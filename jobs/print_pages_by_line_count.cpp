@@ -1,0 +1,77 @@
+// Printer menu key F: the file cut into pages of a number of lines, from a
+// first to a last page, to the printer with a form feed after each page.
+#include <cstdint>
+#include <string>
+
+#include "app/frame.h"
+#include "jobs/job_screen.h"
+#include "jobs/page_jobs.h"
+#include "jobs/page_rules.h"
+
+namespace folimatic {
+
+void PrintPagesByLineCount(Devices& devices) {
+  Console& console = devices.console;
+  Channels& channels = devices.channels;
+  const std::string_view formFeedLine(&FORM_FEED, 1);
+  std::int16_t pageNumber = 1;
+  std::int16_t lineCount = 0;
+  std::int16_t previewRow = kFirstPreviewRow;
+  std::string currentLine;
+
+  console.ClearScreen();
+  DrawFrame(console);
+  const std::string sourceName = AskTextAt(console, 4, "What is the file name and path to Read  ");
+  // the source is opened at once, before the next question
+  channels.OpenForReading(sourceName, 1);
+  const std::int16_t firstPage = AskNumberAt(console, 5, "What is the first page to print  [1]  ", kDefaultFirstPage);
+  const std::int16_t lastPage =
+      AskNumberAt(console, 6, "What is the last page to print  [End of File] ", END_OF_FILE_PAGE);
+  const std::int16_t linesPerPage =
+      AskNumberAt(console, 7, " Print how many lines per page  [60]   ", kDefaultLinesPerPage);
+  // the questions stay on the screen for the whole run
+  console.MoveCursor(3, 5);
+  RangeLine(console, "Checking  ", sourceName, firstPage, lastPage);
+  DrawFrame(console);
+  DrawPreviewFrame(console);
+
+  while (!channels.AtEnd(1) && pageNumber <= lastPage) {
+    // from now on the end-of-file form stands one column further right
+    console.MoveCursor(3, 5);
+    RangeLine(console, "Checking   ", sourceName, firstPage, lastPage);
+    channels.ReadLine(1, currentLine);
+    lineCount = OneMore(lineCount);
+    // each form feed becomes a blank and takes one line off the count
+    lineCount = static_cast<std::int16_t>(lineCount - BlankFormFeeds(currentLine));
+    PreviewPanel(console, currentLine, 60, PanelVariant::Advancing, previewRow);
+    if (lineCount == linesPerPage) {
+      pageNumber = OneMore(pageNumber);
+      lineCount = 0;
+      // the line that completes page lastPage is held back
+      if (firstPage < pageNumber && pageNumber <= lastPage) {
+        channels.PrinterWrite(currentLine, Ending::NewLine);
+        channels.PrinterWrite(formFeedLine, Ending::NewLine);
+      }
+    }
+    PageCounter(console, 55, pageNumber);
+    // a line that completed a page, or leaves the count at 0 or below, is not sent here
+    if (lineCount > 0 && InRange(pageNumber, firstPage, lastPage)) {
+      channels.PrinterWrite(currentLine, Ending::NewLine);
+    }
+  }
+
+  console.ClearScreen();
+  DrawFrame(console);
+  console.MoveCursor(15, 15);
+  PlayTones(console, {500, 1000, 1500}, 1);
+  console.WriteText("-------------=[ Finished ]=------------", Ending::NewLine);
+  console.Pause(2);
+  // the held-back line goes out only when the page it completed was chosen
+  if (pageNumber > lastPage && firstPage <= lastPage && lastPage >= 1) {
+    channels.PrinterWrite(currentLine, Ending::NewLine);
+  }
+  channels.PrinterWrite(formFeedLine, Ending::NewLine);
+  channels.CloseAll();
+}
+
+}  // namespace folimatic

@@ -1,0 +1,63 @@
+// Printer menu key P: the pages that the file's own form feeds cut, from a
+// first to a last page, to the printer.
+#include <cstdint>
+#include <string>
+
+#include "app/frame.h"
+#include "jobs/job_screen.h"
+#include "jobs/page_jobs.h"
+#include "jobs/page_rules.h"
+
+namespace folimatic {
+
+void PrintSelectedPages(Devices& devices) {
+  Console& console = devices.console;
+  Channels& channels = devices.channels;
+  std::int16_t currentPage = 1;
+  std::int16_t previewRow = kFirstPreviewRow;
+  bool firstLineSent = false;
+  std::string currentLine;
+
+  console.ClearScreen();
+  DrawFrame(console);
+  const std::string sourceName = AskTextAt(console, 4, "What is the file name and path to Read  ");
+  // the source is opened at once: a missing file fails before the page questions
+  channels.OpenForReading(sourceName, 1);
+  const std::int16_t firstPage = AskNumberAt(console, 5, "What is the first page to print  [1]   ", kDefaultFirstPage);
+  const std::int16_t lastPage =
+      AskNumberAt(console, 6, "What is the last page to print  [End of File]  ", END_OF_FILE_PAGE);
+  const auto showRange = [&] {
+    console.MoveCursor(3, 5);
+    RangeLine(console, "Checking  ", sourceName, firstPage, lastPage);
+  };
+  showRange();
+  DrawPreviewFrame(console);  // the questions stay on the screen
+
+  while (!channels.AtEnd(1) && currentPage <= lastPage) {
+    DrawFrame(console);  // drawn again for every line, over the panel's corners
+    channels.ReadLine(1, currentLine);
+    showRange();
+    PreviewPanel(console, currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
+    ApplyPageRule(currentLine, currentPage);
+    if (!InRange(currentPage, firstPage, lastPage)) continue;  // the counter stays as it is
+    // the first line sent goes from where the panel left the cursor
+    if (firstLineSent) console.MoveCursor(15, 5);
+    channels.PrinterWrite("", Ending::NextZone);
+    channels.PrinterWrite(currentLine, Ending::NewLine);
+    firstLineSent = true;
+    showRange();
+    PageCounter(console, 55, currentPage);
+  }
+
+  console.ClearScreen();
+  DrawFrame(console);
+  console.MoveCursor(15, 15);
+  // the closing form feed goes to the printer on every run
+  channels.PrinterWrite(std::string_view(&FORM_FEED, 1), Ending::NewLine);
+  PlayTones(console, {500, 1000, 1500}, 2);
+  console.WriteText("          -----------=[ Done ]=----------", Ending::NewLine);
+  console.Pause(2);
+  channels.CloseAll();
+}
+
+}  // namespace folimatic
