@@ -66,7 +66,17 @@ double ScriptedBackend::Seconds() const {
   return std::chrono::duration<double>(now_.time_since_epoch()).count();
 }
 
-void ScriptedBackend::Present(const Screen&) { ++presents_; }
+void ScriptedBackend::Present(const Screen& screen) {
+  ++presents_;
+  shows_.push_back(Shown{Seconds(), screen});
+}
+
+const Screen* ScriptedBackend::LastShownWith(std::string_view text) const {
+  for (auto it = shows_.rbegin(); it != shows_.rend(); ++it) {
+    if (ScreenText(it->screen).find(text) != std::string::npos) return &it->screen;
+  }
+  return nullptr;
+}
 
 std::optional<KeyEvent> ScriptedBackend::WaitKey(std::optional<Clock::time_point> deadline) {
   if (deadline) {

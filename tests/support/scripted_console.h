@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/console_backend.h"
+#include "platform/screen.h"
 
 namespace folimatic::testing {
 
@@ -40,6 +41,16 @@ class ScriptedBackend : public ConsoleBackend {
   void ClearTones() { tones_.clear(); }
   int Beeps() const { return beeps_; }
   int Presents() const { return presents_; }
+  // Every screen shown, in order, with the virtual time it was shown at. The
+  // program shows the screen whenever it waits, so these are the screens a
+  // user would have seen.
+  struct Shown {
+    double seconds;
+    Screen screen;
+  };
+  const std::vector<Shown>& Shows() const { return shows_; }
+  // The last screen shown that holds `text` anywhere; fails the test if none.
+  const Screen* LastShownWith(std::string_view text) const;
   // The virtual time that has passed, in seconds.
   double Seconds() const;
   // The pauses seen: each timed wait for a key of one second or more, as the
@@ -63,6 +74,7 @@ class ScriptedBackend : public ConsoleBackend {
   std::deque<Scripted> keys_;
   Clock::time_point now_{};
   std::vector<ToneRecord> tones_;
+  std::vector<Shown> shows_;
   std::vector<double> pauses_;
   Clock::time_point scriptTime_{};
   int beeps_ = 0;
