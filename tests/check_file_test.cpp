@@ -1,0 +1,367 @@
+#include "jobs/check_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/channels.h"
+#include "platform/devices.h"
+#include "tests/support/scripted_console.h"
+#include "tests/support/test_error_sink.h"
+
+namespace folimatic {
+namespace {
+
+using testing::ColourMap;
+using testing::RowText;
+using testing::ScriptedConsole;
+using testing::TestErrorSink;
+using testing::TestFailureRaised;
+using testing::TextAt;
+using testing::ToneRecord;
+
+// ---- files -------------------------------------------------------------
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/fcXXXXXX";  // short, so that names fit the screens
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string file = path_ + "/" + name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string Lines(int count) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) text += "text line " + std::to_string(n) + "\r\n";
+  return text;
+}
+std::string Breaks(int count) {
+  std::string text;
+  for (int n = 0; n < count; ++n) text += "\f\r\n";
+  return text;
+}
+
+// ---- a run of the job ---------------------------------------------------
+
+struct CensusRun {
+  ScriptedConsole sc;
+  TestErrorSink sink;
+  Channels channels{sink, ChannelSettings{}};
+  Devices devices{sc.console, channels};
+
+  // Types the name and Enter, then `keysAfter`, and runs the job as the main
+  // menu calls it (in 15 on 1).
+  void CheckFile(const std::string& name, const std::string& keysAfter = "x") {
+    sc.backend.Type(name + "\r");
+    sc.backend.Type(keysAfter);
+    sc.console.SetColour(15, 1);
+    folimatic::CheckFile(devices);
+  }
+  const Screen& screen() const { return sc.screen(); }
+};
+
+// ---- golden screens, written from the layout of the screens -----------
+
+std::string Repeat(const std::string& glyph, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += glyph;
+  return text;
+}
+const std::string kTop = "╔" + Repeat("═", 77) + "╗";
+const std::string kBottom = "╚" + Repeat("═", 77) + "╝";
+// A row inside the big frame: `inside` stands in columns 2 to 78.
+std::string Framed(const std::string& inside) {
+  std::string padded = inside;
+  padded.resize(77, ' ');
+  return "║" + padded + "║";
+}
+std::string Blanks(int n) { return std::string(n, ' '); }
+
+std::vector<std::string> FramedScreen() {
+  std::vector<std::string> rows(25, Framed(""));
+  rows[0] = kTop;
+  rows[22] = kBottom;
+  rows[23] = "";
+  rows[24] = "";
+  return rows;
+}
+
+// Colour rows of 80 letters, 'W' unless painted.
+struct Colours {
+  std::vector<std::string> rows = std::vector<std::string>(25, std::string(80, 'W'));
+  void Paint(int row, int fromColumn, int toColumn, char letter) {
+    for (int c = fromColumn; c <= toColumn; ++c) rows[row - 1][c - 1] = letter;
+  }
+  std::string Map() const {
+    std::string map;
+    for (const auto& row : rows) map += row + "\n";
+    return map;
+  }
+};
+
+void ExpectScreen(const Screen& screen, const std::vector<std::string>& rows) {
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(screen, row), rows[row - 1]) << "row " << row;
+}
+
+TEST(CheckFileScreens, IntroductionWithTheQuestionAndAFailedOpen) {
+  TempFolder folder;
+  const std::string name = folder.PathOf("no.txt");  // 20 characters
+  CensusRun run;
+  run.sc.backend.Type(name + "\r");
+  run.sc.console.SetColour(15, 1);
+  try {
+    CheckFile(run.devices);
+    FAIL() << "the open of a missing file went through";
+  } catch (const TestFailureRaised& raised) {
+    EXPECT_EQ(raised.number, 53);
+  }
+  EXPECT_EQ(run.sink.Numbers(), std::vector<int>{53});
+  EXPECT_EQ(run.screen().Row(), 10);
+  EXPECT_EQ(run.screen().Column(), 1);
+
+  std::vector<std::string> rows = FramedScreen();
+  rows[2] = Framed("   Folimatic can check your file to see if it has page breaks");
+  rows[3] = Framed("   in it and if so how many pages are there.");
+  rows[5] = Framed("   Also Folimatic will automatically check to see how many pages");
+  rows[6] = Framed("   there will be based on different lines per page");
+  rows[8] = Framed("       What is the file name and path to Read  ? " + name);
+  ExpectScreen(run.screen(), rows);
+
+  Colours colours;
+  colours.Paint(9, 5, 50 + static_cast<int>(name.size()), 'Y');  // question and echoed answer
+  EXPECT_EQ(ColourMap(run.screen()), colours.Map());
+}
+
+TEST(CheckFileScreens, NoBreaksReport) {
+  TempFolder folder;
+  CensusRun run;
+  run.CheckFile(folder.Write("plain.txt", Lines(90)));
+
+  std::vector<std::string> rows = FramedScreen();
+  rows[4] = Framed(Blanks(21) + "Folimatic did not find page breaks");
+  rows[9] = Framed(Blanks(14) + "There will be   2  Pages at 50 Lines per page");
+  rows[10] = Framed(Blanks(14) + "There will be   2  Pages at 55 Lines per page");
+  rows[11] = Framed(Blanks(14) + "There will be   2  Pages at 60 Lines per page");
+  rows[19] = Framed(Blanks(18) + "Press any key to return to main menu");
+  ExpectScreen(run.screen(), rows);
+
+  Colours colours;
+  for (int row : {10, 11, 12}) {
+    colours.Paint(row, 31, 33, 'Y');  // " 2 "
+    colours.Paint(row, 43, 45, 'Y');  // " 50", " 55", " 60"
+  }
+  EXPECT_EQ(ColourMap(run.screen()), colours.Map());
+  EXPECT_TRUE(run.sc.backend.Tones().empty());
+  EXPECT_TRUE(run.sink.Numbers().empty());
+}
+
+TEST(CheckFileScreens, BreaksFoundReportWithTheWarning) {
+  TempFolder folder;
+  CensusRun run;
+  const std::string name = folder.Write("w.txt", Lines(100) + Breaks(2) + Lines(46) + Breaks(1));
+  run.CheckFile(name);
+
+  std::vector<std::string> rows = FramedScreen();
+  rows[4] = Framed(Blanks(11) + "Folimatic was able to find page breaks .");
+  rows[6] = Framed(Blanks(17) + "There are  3  Page Breaks found using Folimatic.");
+  rows[8] = Framed(Blanks(18) + "---------=[ Warning ]=---------");
+  rows[10] = Framed(Blanks(8) + "Folimatic reports a suspicious quantity of Page Breaks");
+  rows[11] = Framed(Blanks(8) + name + "  may not be formatted properly");
+  rows[13] = Framed(Blanks(15) + "There will be   3  Pages at 50 Lines per page");
+  rows[14] = Framed(Blanks(15) + "There will be   3  Pages at 55 Lines per page");
+  rows[15] = Framed(Blanks(15) + "There will be   2  Pages at 60 Lines per page");
+  rows[19] = Framed(Blanks(18) + "Press any key to return to main menu");
+  ExpectScreen(run.screen(), rows);
+
+  Colours colours;
+  colours.Paint(5, 5, 52, 'Y');
+  colours.Paint(7, 5, 66, 'Y');
+  colours.Paint(9, 20, 50, 'B');
+  colours.Paint(11, 5, 63, 'Y');
+  colours.Paint(12, 5, 40 + static_cast<int>(name.size()), 'Y');
+  for (int row : {14, 15, 16}) {
+    colours.Paint(row, 32, 34, 'Y');
+    colours.Paint(row, 44, 46, 'Y');
+  }
+  EXPECT_EQ(ColourMap(run.screen()), colours.Map());
+  const std::vector<ToneRecord> tones = {
+      {1000, 5, 0}, {1500, 5, 0}, {1000, 5, 0}, {1500, 5, 0}, {1000, 5, 0}};
+  EXPECT_EQ(run.sc.backend.Tones(), tones);
+}
+
+// ---- counting -----------------------------------------------------------
+
+struct CensusCase {
+  const char* name;
+  std::string bytes;
+  long long breaks;  // 0: the no-breaks screen
+  bool warning;
+  std::array<long long, 3> pages;  // at 50, 55 and 60 lines per page
+};
+
+class CensusTest : public ::testing::TestWithParam<CensusCase> {};
+
+std::string Number(long long n) { return " " + std::to_string(n) + " "; }
+
+TEST_P(CensusTest, CountsBreaksAndEstimatesPages) {
+  const CensusCase& c = GetParam();
+  TempFolder folder;
+  CensusRun run;
+  const std::string name = folder.Write("f.txt", c.bytes);
+  run.CheckFile(name);
+  const Screen& screen = run.screen();
+
+  EXPECT_TRUE(run.sink.Numbers().empty());
+  EXPECT_TRUE(run.sc.backend.ScriptEmpty());
+  int firstEstimateRow = 10;
+  int numberColumn = 31;  // behind the lead text
+  if (c.breaks == 0) {
+    EXPECT_EQ(TextAt(screen, 5, 23, 34), "Folimatic did not find page breaks");
+    EXPECT_EQ(RowText(screen, 7), Framed(""));
+  } else {
+    EXPECT_EQ(TextAt(screen, 5, 13, 38), "Folimatic was able to find page breaks");
+    EXPECT_EQ(TextAt(screen, 7, 19, 10 + static_cast<int>(Number(c.breaks).size())), "There are " + Number(c.breaks));
+    firstEstimateRow = 14;
+    numberColumn = 32;
+  }
+  if (c.warning) {
+    EXPECT_EQ(TextAt(screen, 9, 20, 31), "---------=[ Warning ]=---------");
+    EXPECT_EQ(run.sc.backend.Tones().size(), 5u);
+  } else {
+    EXPECT_EQ(RowText(screen, 9), Framed(""));
+    if (c.breaks > 0) {
+      EXPECT_EQ(RowText(screen, 11), Framed(""));
+    }
+    EXPECT_TRUE(run.sc.backend.Tones().empty());
+  }
+  const char* sizes[] = {"50", "55", "60"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string number = Number(c.pages[i]);
+    const int row = firstEstimateRow + i;
+    EXPECT_EQ(TextAt(screen, row, numberColumn - 15, 15 + static_cast<int>(number.size()) + 12),
+              "There will be  " + number + " Pages at " + sizes[i])
+        << "row " << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CensusTest,
+    ::testing::Values(
+        CensusCase{"Lines24", Lines(24), 0, false, {0, 0, 0}},
+        CensusCase{"Lines25HalfGoesDown", Lines(25), 0, false, {0, 0, 0}},
+        CensusCase{"Lines26", Lines(26), 0, false, {1, 0, 0}},
+        CensusCase{"Lines75HalfGoesUp", Lines(75), 0, false, {2, 1, 1}},
+        CensusCase{"Lines90", Lines(90), 0, false, {2, 2, 2}},
+        CensusCase{"Lines125", Lines(125), 0, false, {2, 2, 2}},
+        CensusCase{"Lines150", Lines(150), 0, false, {3, 3, 2}},
+        CensusCase{"ThreeBreaks147LinesNoWarning", Breaks(1) + Lines(70) + Breaks(1) + Lines(77) + Breaks(1), 3,
+                   false, {3, 3, 2}},
+        CensusCase{"ThreeBreaks146LinesWarning", Breaks(3) + Lines(146), 3, true, {3, 3, 2}},
+        CensusCase{"SingleBreakLine", Breaks(1), 1, true, {0, 0, 0}},
+        CensusCase{"EmptyFile", "", 0, false, {0, 0, 0}},
+        CensusCase{"TwoFormFeedsInOneLineCountOnce", Lines(60) + "a\f\fb\r\n" + Lines(40), 1, false, {2, 2, 2}},
+        CensusCase{"TextWithAFormFeedIsABreakNotALine", "page one\fpage two\r\n" + Lines(49), 1, false, {1, 1, 1}},
+        CensusCase{"FortyEightLinesPerBreakWarns", Lines(48) + "x\f\r\n", 1, true, {1, 1, 1}},
+        CensusCase{"LastLineWithoutLineEnd", Lines(25) + "last line", 0, false, {1, 0, 0}},
+        CensusCase{"FormFeedAfterTheEndOfTextIsNotRead", Lines(26) + "\x1a\f\r\n", 0, false, {1, 0, 0}},
+        CensusCase{"FortyThousandLines", Lines(40000), 0, false, {800, 727, 667}},
+        CensusCase{"SevenHundredBreaks", Lines(100) + Breaks(700), 700, true, {2, 2, 2}},
+        CensusCase{"SevenHundredBreaksAmongManyLines", Breaks(700) + Lines(34301), 700, false, {686, 624, 572}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- during the scan ----------------------------------------------------
+
+struct CounterCase {
+  const char* name;
+  std::string before;  // the lines read before the failing one
+  long long counter;
+  int previewRow;
+};
+
+class CensusCounterTest : public ::testing::TestWithParam<CounterCase> {};
+
+// A line too long to read stops the scan at that line, so the screen shows
+// the counter as it stood while that line was being read.
+TEST_P(CensusCounterTest, ShowsTheBreaksBeforeTheLineBeingRead) {
+  const CounterCase& c = GetParam();
+  TempFolder folder;
+  CensusRun run;
+  const std::string name = folder.Write("c.txt", c.before + std::string(40000, 'x') + "\r\n" + Breaks(3));
+  EXPECT_THROW(run.CheckFile(name), TestFailureRaised);
+  EXPECT_EQ(run.sink.Numbers(), std::vector<int>{5});
+  EXPECT_EQ(TextAt(run.screen(), 22, 50, 17 + static_cast<int>(Number(c.counter).size())),
+            " Reviewing Page  " + Number(c.counter));
+  EXPECT_EQ(run.screen().Row(), c.previewRow);
+  EXPECT_EQ(run.screen().Column(), 5);
+  EXPECT_EQ(RowText(run.screen(), 10).substr(0, 3), "╔");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CensusCounterTest,
+    ::testing::Values(CounterCase{"FirstLine", "", 0, 11},
+                      CounterCase{"AfterTwoBreaks", Lines(2) + Breaks(1) + Lines(1) + Breaks(1), 2, 16},
+                      CounterCase{"PanelWrapped", Lines(5) + Breaks(3) + Lines(4), 3, 13}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckFile, PreviewShowsLinesDuringTheScan) {
+  TempFolder folder;
+  CensusRun run;
+  const std::string name =
+      folder.Write("p.txt", "first\r\nsecond\f\r\n" + std::string(75, 'w') + "\r\n" + std::string(40000, 'x') + "\r\n");
+  EXPECT_THROW(run.CheckFile(name), TestFailureRaised);
+  EXPECT_EQ(TextAt(run.screen(), 11, 1, 10), "║   first ");
+  EXPECT_EQ(RowText(run.screen(), 12), "║" + Blanks(77) + "║");
+  EXPECT_EQ(TextAt(run.screen(), 13, 5, 71), std::string(70, 'w') + " ");
+}
+
+TEST(CheckFile, AKeyTypedDuringTheScanEndsTheFinalWaitAtOnce) {
+  TempFolder folder;
+  const std::string name = folder.Write("k.txt", Lines(300));
+  CensusRun typedAhead;
+  typedAhead.CheckFile(name, "x");
+  EXPECT_TRUE(typedAhead.sc.backend.ScriptEmpty());
+  EXPECT_EQ(typedAhead.sc.backend.Seconds(), 0.0);
+
+  // Without a key waiting the job waits for one.
+  CensusRun later;
+  later.sc.backend.Type(name + "\r");
+  later.sc.backend.Wait(3);
+  later.sc.backend.Type("x");
+  later.sc.console.SetColour(15, 1);
+  CheckFile(later.devices);
+  EXPECT_TRUE(later.sc.backend.ScriptEmpty());
+  EXPECT_GE(later.sc.backend.Seconds(), 3.0);
+  EXPECT_EQ(RowText(later.screen(), 20), Framed(Blanks(18) + "Press any key to return to main menu"));
+}
+
+TEST(CheckFile, ClosesTheSourceBeforeItReturns) {
+  TempFolder folder;
+  const std::string name = folder.Write("twice.txt", Lines(3));
+  CensusRun run;
+  run.CheckFile(name);
+  run.CheckFile(name);  // a channel left open would fail with 55
+  EXPECT_TRUE(run.sink.Numbers().empty());
+}
+
+}  // namespace
+}  // namespace folimatic
