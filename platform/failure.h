@@ -49,10 +49,13 @@ struct ResumeMainMenu {};
 // closes every channel and restores the terminal.
 struct ProgramEnd {
   int status = 0;
+  // The quit of the main menu, which leaves a cleared screen; every other end
+  // leaves the screen as it was.
+  bool normalEnd = false;
 };
 
 // Ends the program (channels are closed by the catcher); the screen is left
 // as it is.
-[[noreturn]] inline void EndProgram(int status = 0) { throw ProgramEnd{status}; }
+[[noreturn]] inline void EndProgram(int status = 0) { throw ProgramEnd{status, false}; }
 
 }  // namespace folimatic
