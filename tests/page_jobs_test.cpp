@@ -1,0 +1,541 @@
+// The four page jobs run on a scripted console with real files in a temporary
+// folder: what reaches the new file or the printer, the screens at which they
+// wait, and how they fail.
+#include "jobs/page_jobs.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "jobs/job_screen.h"
+#include "platform/channels.h"
+#include "platform/devices.h"
+#include "tests/support/scripted_console.h"
+#include "tests/support/test_error_sink.h"
+
+namespace folimatic {
+namespace {
+
+using testing::ScriptedBackend;
+using testing::TestErrorSink;
+using testing::TestFailureRaised;
+
+// ---- source texts and expected output --------------------------------------
+
+const std::string kFormFeedLine = "\f\r\n";
+
+std::string Crlf(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+// Lines "l<from>" to "l<to>", each ended by CR LF.
+std::string Numbered(int from, int to) {
+  std::string text;
+  for (int n = from; n <= to; ++n) text += "l" + std::to_string(n) + "\r\n";
+  return text;
+}
+// A line as the form-feed printer job sends it: behind the 14 blanks of the
+// first print zone (for lines of at most 66 bytes with no 80th column).
+std::string Zoned(const std::string& line) { return std::string(14, ' ') + line + "\r\n"; }
+const std::string kBlanksAlone = std::string(14, ' ') + "\r\n";  // a line too long for the zone
+std::string Xs(int count) { return std::string(static_cast<std::size_t>(count), 'x'); }
+
+// ---- the screen at the moments a job waits ---------------------------------
+
+struct Snapshot {
+  std::string cells;  // 25 rows of 80 code page 437 bytes
+  int row = 0;
+  int column = 0;
+  bool allTextInFrameColours = true;
+};
+
+Snapshot Take(const Screen& screen) {
+  Snapshot shot;
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& cell = screen.At(r, c);
+      shot.cells += static_cast<char>(cell.ch);
+      if (cell.ch != ' ' && cell.attribute != MakeAttribute(15, 1)) shot.allTextInFrameColours = false;
+    }
+  }
+  shot.row = screen.Row();
+  shot.column = screen.Column();
+  return shot;
+}
+
+// Keeps the screen as it stands at every timed wait (a pause) and whenever
+// the job waits for the first key of an answer.
+class WaitRecorder : public ScriptedBackend {
+ public:
+  const Screen* screen = nullptr;
+  std::vector<Snapshot> questions;
+  std::vector<Snapshot> pauses;
+
+  std::optional<KeyEvent> WaitKey(std::optional<Clock::time_point> deadline) override {
+    if (deadline) {
+      pauses.push_back(Take(*screen));
+    } else if (answerStarts_) {
+      questions.push_back(Take(*screen));
+    }
+    auto key = ScriptedBackend::WaitKey(deadline);
+    if (!deadline) answerStarts_ = key && key->ch == 13;
+    return key;
+  }
+
+ private:
+  bool answerStarts_ = true;
+};
+
+// An expected screen, drawn by hand.
+class Canvas {
+ public:
+  Canvas() : cells_(kRows * kColumns, ' ') {}
+  Canvas& Put(int row, int column, std::string_view text) {
+    cells_.replace(Index(row, column), text.size(), text);
+    return *this;
+  }
+  // A double-line box over columns 1 to 79.
+  Canvas& Box(int top, int bottom) {
+    for (int r = top + 1; r < bottom; ++r) Put(r, 1, "\xBA").Put(r, 79, "\xBA");
+    const std::string edge(77, '\xCD');
+    Put(top, 1, "\xC9" + edge + "\xBB");
+    Put(bottom, 1, "\xC8" + edge + "\xBC");
+    return *this;
+  }
+  Canvas& Cursor(int row, int column) {
+    row_ = row;
+    column_ = column;
+    return *this;
+  }
+  void ExpectShown(const Snapshot& shot) const {
+    EXPECT_EQ(Readable(shot.cells), Readable(cells_));
+    EXPECT_EQ(shot.cells, cells_);
+    EXPECT_EQ(shot.row, row_);
+    EXPECT_EQ(shot.column, column_);
+    EXPECT_TRUE(shot.allTextInFrameColours);
+  }
+
+ private:
+  static std::size_t Index(int row, int column) { return static_cast<std::size_t>((row - 1) * kColumns + column - 1); }
+  static std::string Readable(const std::string& cells) {
+    std::string text;
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < kColumns; ++c) {
+        const auto ch = static_cast<unsigned char>(cells[static_cast<std::size_t>(r * kColumns + c)]);
+        text += ch == 0xBA ? '|' : ch == 0xCD ? '=' : (ch == 0xC9 || ch == 0xBB || ch == 0xC8 || ch == 0xBC) ? '+'
+                : (ch < 32 || ch > 126) ? '?' : static_cast<char>(ch);
+      }
+      text += '\n';
+    }
+    return text;
+  }
+  std::string cells_;
+  int row_ = 1;
+  int column_ = 1;
+};
+
+Canvas Framed() { return Canvas().Box(1, 23); }
+int After(int column, std::string_view prompt) { return column + static_cast<int>(prompt.size()) + 2; }
+
+// ---- one run of a job in a temporary folder --------------------------------
+
+class PageJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pjXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    home_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);  // names are typed short, as the screens show them
+    Write("printer", "");
+  }
+  void TearDown() override {
+    std::filesystem::current_path(home_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  static void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string PrinterPath() const { return folder_ + "/printer"; }
+
+  struct Run {
+    explicit Run(const std::string& printer) : channels(sink, ChannelSettings{.printerPath = printer}) {
+      backend.screen = &console.screen();
+    }
+    TestErrorSink sink;
+    WaitRecorder backend;
+    Console console{backend};
+    Channels channels;
+    Devices devices{console, channels};
+  };
+
+  std::string folder_;
+  std::filesystem::path home_;
+};
+
+using Job = std::function<void(Devices&)>;
+
+const Job kSave = [](Devices& devices) {
+  std::int16_t previewRow = kFirstPreviewRow;
+  SaveSelectedPages(devices, previewRow);
+};
+
+struct Case {
+  const char* name;
+  std::string source;
+  std::string answers;  // after the file names
+  std::string expected;
+};
+
+// ---- Print selected pages --------------------------------------------------
+
+TEST_F(PageJobs, PrintSelectedPagesSendsTheChosenPagesBehindTheFirstZone) {
+  const std::string threePages = Crlf({"p1", "\fp2a", "p2b", "\fp3", "p3b"});
+  const std::vector<Case> cases = {
+      {"no form feeds, the defaults", Crlf({"a", "b", "c"}), "\r\r", Zoned("a") + Zoned("b") + Zoned("c")},
+      {"a typed 9999 is the end of the file", Crlf({"a", "\fb"}), "\r9999\r", Zoned("a") + Zoned("\fb")},
+      {"one page inside", threePages, "2\r2\r", Zoned("\fp2a") + Zoned("p2b")},
+      {"across to beyond the end", threePages, "2\r7\r", Zoned("\fp2a") + Zoned("p2b") + Zoned("\fp3") + Zoned("p3b")},
+      {"first page beyond the source", threePages, "5\r\r", ""},
+      {"first page above the last", threePages, "3\r2\r", ""},
+      {"last page below 1", threePages, "\r-1\r", ""},
+      {"an empty source", "", "\r\r", ""},
+      {"a first line with a form feed leaves page 1 empty", Crlf({"\fa", "b"}), "1\r1\r", ""},
+      {"form-feed-only lines", Crlf({"a", "\f", "b", "\f", "c"}), "2\r2\r", Zoned("\f") + Zoned("b")},
+      {"two form feeds in one line open one page", Crlf({"a", "\f\fb", "c", "\fd"}), "2\r2\r",
+       Zoned("\f\fb") + Zoned("c")},
+      {"the end-of-text byte ends the source", "a\r\nb\r\n\x1a" "c\r\n", "\r\r", Zoned("a") + Zoned("b")},
+      {"an empty line is the zone's blanks", Crlf({"", "x"}), "\r\r", kBlanksAlone + Zoned("x")},
+      {"66, 67 and 81 bytes", Crlf({Xs(66), Xs(67), Xs(81)}), "\r\r",
+       std::string(14, ' ') + Xs(66) + "\r\n\r\n" + kBlanksAlone + Xs(67) + "\r\n" + kBlanksAlone + Xs(80) + "\r\nx\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("src.txt", c.source);
+    Write("printer", "");
+    Run run(PrinterPath());
+    run.backend.Type("src.txt\r" + c.answers);
+    PrintSelectedPages(run.devices);
+    EXPECT_TRUE(run.sink.Numbers().empty());
+    // the closing form feed comes on every run
+    EXPECT_EQ(Read("printer"), c.expected + kFormFeedLine);
+    EXPECT_TRUE(run.backend.ScriptEmpty());
+  }
+}
+
+// ---- Save selected pages ---------------------------------------------------
+
+TEST_F(PageJobs, SaveSelectedPagesWritesTheChosenPagesWithoutAnOpeningBreak) {
+  const std::string fourPages = Crlf({"p1", "\f", "p2", "\f", "p3", "\f", "p4"});
+  const std::vector<Case> cases = {
+      {"no form feeds, the defaults: every line", Crlf({"a", "b"}), "\r\r", Crlf({"a", "b"})},
+      {"no form feeds from page 2: nothing", Crlf({"a", "b"}), "2\r\r", ""},
+      {"pages 2 to 3 between form-feed lines", fourPages, "2\r3\r", Crlf({"p2", "\f", "p3"})},
+      {"across to beyond the end", fourPages, "3\r9\r", Crlf({"p3", "\f", "p4"})},
+      {"the opening form feed shares its line with text", Crlf({"p1", "\fp2", "q2", "\fp3"}), "2\r\r",
+       Crlf({"p2", "q2", "\fp3"})},
+      {"two form feeds in the opening line", Crlf({"p1", "x\f\fy", "z"}), "2\r\r", Crlf({"xy", "z"})},
+      {"two form feeds in a later line stay", Crlf({"p1", "\fp2", "\f\fp3"}), "2\r\r", Crlf({"p2", "\f\fp3"})},
+      {"a first line with a form feed, from page 1: written whole", Crlf({"\fa", "b"}), "\r\r", Crlf({"\fa", "b"})},
+      {"first page above the last", fourPages, "3\r2\r", ""},
+      {"first page beyond the source", fourPages, "6\r\r", ""},
+      {"last page below 1", fourPages, "\r-1\r", ""},
+      {"an empty source", "", "\r\r", ""},
+      {"a typed 9999 is the end of the file", fourPages, "\r9999\r", fourPages},
+      {"long and empty lines go whole", Crlf({Xs(100), "", "b"}), "\r\r", Crlf({Xs(100), "", "b"})},
+      {"the end-of-text byte ends the source", "a\r\n\x1a" "b\r\n", "\r\r", "a\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("src.txt", c.source);
+    Write("out.txt", "an older file of that name\r\n");  // replaced without a question
+    Run run(PrinterPath());
+    run.backend.Type("src.txt\rout.txt\r" + c.answers);
+    kSave(run.devices);
+    EXPECT_TRUE(run.sink.Numbers().empty());
+    EXPECT_EQ(Read("out.txt"), c.expected);
+    EXPECT_EQ(Read("src.txt"), c.source);
+    EXPECT_EQ(Read("printer"), "");
+  }
+}
+
+// ---- Print pages by line count ---------------------------------------------
+
+TEST_F(PageJobs, PrintPagesByLineCountCutsPagesAndHoldsTheLastLineBack) {
+  const std::vector<Case> cases = {
+      {"the defaults, 130 lines", Numbered(1, 130), "\r\r\r",
+       Numbered(1, 60) + kFormFeedLine + Numbered(61, 120) + kFormFeedLine + Numbered(121, 130)},
+      {"exactly 120 lines", Numbered(1, 120), "\r\r\r",
+       Numbered(1, 60) + kFormFeedLine + Numbered(61, 120) + kFormFeedLine},
+      // line 180 completes page 3 and comes after the finish
+      {"pages 2 to 3 of 300 lines", Numbered(1, 300), "2\r3\r\r",
+       Numbered(61, 120) + kFormFeedLine + Numbered(121, 180)},
+      {"pages 2 to 3 of 150 lines", Numbered(1, 150), "2\r3\r\r", Numbered(61, 120) + kFormFeedLine + Numbered(121, 150)},
+      {"first page beyond the source", Numbered(1, 100), "5\r\r\r", ""},
+      {"first page above the last: the held line is not sent", Numbered(1, 10), "3\r2\r3\r", ""},
+      {"last page below 1: no empty line", Numbered(1, 10), "\r-1\r\r", ""},
+      {"an empty source", "", "\r\r\r", ""},
+      {"a form-feed line at a page start counts 0 and is not sent", Crlf({"a", "b", "\f", "c", "d", "e"}), "\r\r2\r",
+       Crlf({"a", "b"}) + kFormFeedLine + Crlf({"c", "d"}) + kFormFeedLine + Crlf({"e"})},
+      {"a form-feed line inside a page is a blank", Crlf({"a", "\f", "b", "c"}), "\r\r2\r",
+       Crlf({"a", " ", "b"}) + kFormFeedLine + Crlf({"c"})},
+      {"two form feeds at a page start", Crlf({"a", "b", "\f\f", "c", "d", "e"}), "\r\r2\r",
+       Crlf({"a", "b"}) + kFormFeedLine + Crlf({"d", "e"}) + kFormFeedLine},
+      {"form feeds among text become blanks", Crlf({"a", "x\fy", "z"}), "\r\r\r", Crlf({"a", "x y", "z"})},
+      {"1 line per page to a last page", Numbered(1, 3), "\r2\r1\r", Numbered(1, 1) + kFormFeedLine + Numbered(2, 2)},
+      {"1 line per page to the end", Numbered(1, 3), "\r\r1\r",
+       Numbered(1, 1) + kFormFeedLine + Numbered(2, 2) + kFormFeedLine + Numbered(3, 3) + kFormFeedLine},
+      {"negative lines per page: all page 1", Numbered(1, 5), "\r\r-2\r", Numbered(1, 5)},
+      {"80 and 81 bytes", Crlf({Xs(80), Xs(81)}), "\r\r\r", Xs(80) + "\r\n\r\n" + Xs(80) + "\r\nx\r\n"},
+      {"the end-of-text byte ends the source", "l1\r\n\x1a" "l2\r\n", "\r\r\r", Numbered(1, 1)},
+      {"a typed 9999 is the end of the file", Numbered(1, 3), "\r9999\r2\r",
+       Numbered(1, 2) + kFormFeedLine + Numbered(3, 3)},
+      {"a last page above 9999 is a page", Numbered(1, 3), "\r10000\r2\r",
+       Numbered(1, 2) + kFormFeedLine + Numbered(3, 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("src.txt", c.source);
+    Write("printer", "");
+    Run run(PrinterPath());
+    run.backend.Type("src.txt\r" + c.answers);
+    PrintPagesByLineCount(run.devices);
+    EXPECT_TRUE(run.sink.Numbers().empty());
+    // a form-feed line closes every run
+    EXPECT_EQ(Read("printer"), c.expected + kFormFeedLine);
+  }
+}
+
+// ---- Format with page breaks -----------------------------------------------
+
+TEST_F(PageJobs, FormatWithPageBreaksAddsAFormFeedLineAfterEachPage) {
+  const std::vector<Case> cases = {
+      {"the defaults, 130 lines", Numbered(1, 130), "\r\r\r",
+       Numbered(1, 60) + kFormFeedLine + Numbered(61, 120) + kFormFeedLine + Numbered(121, 130)},
+      {"exactly 120 lines", Numbered(1, 120), "\r\r\r",
+       Numbered(1, 60) + kFormFeedLine + Numbered(61, 120) + kFormFeedLine},
+      {"pages 2 to 3 of 300 lines", Numbered(1, 300), "2\r3\r\r",
+       Numbered(61, 120) + kFormFeedLine + Numbered(121, 180) + kFormFeedLine},
+      {"pages 2 to 3 of 150 lines", Numbered(1, 150), "2\r3\r\r", Numbered(61, 120) + kFormFeedLine + Numbered(121, 150)},
+      {"first page beyond the source", Numbered(1, 100), "5\r\r\r", ""},
+      {"first page above the last", Numbered(1, 10), "3\r2\r3\r", ""},
+      {"last page below 1", Numbered(1, 10), "\r-1\r\r", ""},
+      {"an empty source", "", "\r\r\r", ""},
+      {"a form-feed line is a blank line of its page", Crlf({"a", "\f", "b"}), "\r\r2\r",
+       Crlf({"a", " "}) + kFormFeedLine + Crlf({"b"})},
+      {"form feeds among text keep the length", Crlf({"x\fy\f", "\f\fz"}), "\r\r\r", Crlf({"x y ", "  z"})},
+      {"1 line per page", Numbered(1, 3), "\r\r1\r",
+       Numbered(1, 1) + kFormFeedLine + Numbered(2, 2) + kFormFeedLine + Numbered(3, 3) + kFormFeedLine},
+      {"negative lines per page: all page 1", Numbered(1, 5), "\r\r-2\r", Numbered(1, 5)},
+      {"a long line goes whole", Crlf({Xs(100), "b"}), "\r\r\r", Crlf({Xs(100), "b"})},
+      {"the end-of-text byte ends the source", "l1\r\n\x1a" "l2\r\n", "\r\r\r", Numbered(1, 1)},
+      {"a typed 9999 is the end of the file", Numbered(1, 3), "\r9999\r2\r",
+       Numbered(1, 2) + kFormFeedLine + Numbered(3, 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("src.txt", c.source);
+    Write("out.txt", "an older file of that name\r\n");
+    Run run(PrinterPath());
+    run.backend.Type("src.txt\rout.txt\r" + c.answers);
+    FormatWithPageBreaks(run.devices);
+    EXPECT_TRUE(run.sink.Numbers().empty());
+    EXPECT_EQ(Read("out.txt"), c.expected);
+    EXPECT_EQ(Read("src.txt"), c.source);
+  }
+}
+
+// ---- the source named as the new file --------------------------------------
+
+TEST_F(PageJobs, NamingTheSourceAsTheNewFileFailsWith55AndLeavesItAlone) {
+  const std::string source = Crlf({"a", "\fb"});
+  for (const std::string name : {"src.txt", "./src.txt", "link.txt"}) {
+    for (const Job& job : {kSave, Job(FormatWithPageBreaks)}) {
+      SCOPED_TRACE(name);
+      Write("src.txt", source);
+      std::error_code ignored;
+      std::filesystem::remove("link.txt", ignored);
+      std::filesystem::create_symlink("src.txt", "link.txt");
+      Run run(PrinterPath());
+      run.backend.Type("src.txt\r" + name + "\r\r\r\r");
+      try {
+        job(run.devices);
+        ADD_FAILURE() << "the job ended normally";
+      } catch (const TestFailureRaised& raised) {
+        EXPECT_EQ(raised.number, 55);
+      }
+      EXPECT_EQ(run.sink.Numbers(), std::vector<int>{55});
+      EXPECT_EQ(Read("src.txt"), source);
+      run.channels.Abandon();
+    }
+  }
+}
+
+// ---- a key typed during the finish pause -----------------------------------
+
+TEST_F(PageJobs, AKeyTypedDuringTheFinishPauseEndsItAndStaysWaiting) {
+  const std::vector<std::pair<Job, std::string>> jobs = {
+      {Job(PrintSelectedPages), "src.txt\r\r\r"},
+      {kSave, "src.txt\rout.txt\r\r\r"},
+      {Job(PrintPagesByLineCount), "src.txt\r\r\r\r"},
+      {Job(FormatWithPageBreaks), "src.txt\rout.txt\r\r\r\r"},
+  };
+  for (const auto& [job, answers] : jobs) {
+    Write("src.txt", Crlf({"a", "b"}));
+    Write("printer", "");
+    Run run(PrinterPath());
+    run.backend.Type(answers);
+    run.backend.Wait(1.0);
+    run.backend.Type("x");
+    job(run.devices);
+    EXPECT_TRUE(run.sink.Numbers().empty());
+    ASSERT_FALSE(run.backend.pauses.empty());
+    EXPECT_LT(run.backend.Seconds(), 2.0);  // no pause ran its two seconds
+    EXPECT_EQ(run.console.PollKey(), "x");
+  }
+}
+
+// ---- screens ---------------------------------------------------------------
+
+TEST_F(PageJobs, PrintSelectedPagesScreens) {
+  Write("src.txt", Crlf({"alpha", "\fbeta", "gamma"}));
+  Run run(PrinterPath());
+  run.backend.Type("src.txt\r2\r\r");
+  PrintSelectedPages(run.devices);
+  ASSERT_EQ(run.backend.questions.size(), 3u);
+  ASSERT_EQ(run.backend.pauses.size(), 1u);
+  const std::string last = "What is the last page to print  [End of File]  ";
+  Framed()
+      .Put(4, 5, "What is the file name and path to Read  ? src.txt")
+      .Put(5, 5, "What is the first page to print  [1]   ? 2")
+      .Put(6, 5, last + "? ")
+      .Cursor(6, After(5, last))
+      .ExpectShown(run.backend.questions[2]);
+  Framed().Put(15, 15, "          -----------=[ Done ]=----------").Cursor(16, 1).ExpectShown(run.backend.pauses[0]);
+  EXPECT_EQ(Read("printer"), Zoned("\fbeta") + Zoned("gamma") + kFormFeedLine);
+  const std::vector<testing::ToneRecord> tones = run.backend.Tones();
+  ASSERT_EQ(tones.size(), 3u);
+  EXPECT_EQ(tones[0].hertz, 500);
+  EXPECT_EQ(tones[1].hertz, 1000);
+  EXPECT_EQ(tones[2].hertz, 1500);
+  EXPECT_DOUBLE_EQ(tones[0].ticks, 2);
+  EXPECT_EQ(run.backend.Pauses(), std::vector<double>{2.0});
+}
+
+TEST_F(PageJobs, SaveSelectedPagesScreensAndThePreviewRowCarriedOver) {
+  Write("src.txt", Crlf({"one", "two", "\fthree", "four", "\f", "five", "six", "seven", "eight", "nine", "ten",
+                         "eleven"}));
+  Run run(PrinterPath());
+  run.backend.Type("src.txt\rout.txt\r2\r\r");
+  std::int16_t previewRow = kFirstPreviewRow;
+  SaveSelectedPages(run.devices, previewRow);
+  EXPECT_EQ(Read("out.txt"), Crlf({"three", "four", "\f", "five", "six", "seven", "eight", "nine", "ten", "eleven"}));
+  EXPECT_EQ(previewRow, 14);
+  ASSERT_EQ(run.backend.questions.size(), 4u);
+  ASSERT_EQ(run.backend.pauses.size(), 2u);
+  const std::string last = "What is the last page to save   [End Of File] ";
+  const Canvas questions = Framed()
+                               .Put(5, 5, "What is the file name and path to Read  ? src.txt")
+                               .Put(6, 5, "What is the name and path of the new file to write ? out.txt")
+                               .Put(7, 5, "What is the first page to save   [1]  ? 2")
+                               .Put(8, 5, last + "? ");
+  Canvas(questions).Cursor(8, After(5, last)).ExpectShown(run.backend.questions[3]);
+  // after the loop: the panel's corners stand, the wrapped line shows twice
+  Canvas(questions)
+      .Box(10, 21)
+      .Put(2, 5, "Checking   src.txt     From Page  2   to End of File")
+      .Put(4, 5, "Writing    FileName  out.txt")
+      .Put(11, 5, "nine")
+      .Put(12, 5, "ten")
+      .Put(13, 5, "eleven")
+      .Put(14, 5, "four")
+      .Put(16, 5, "five")
+      .Put(17, 5, "six")
+      .Put(18, 5, "seven")
+      .Put(19, 5, "eight")
+      .Put(20, 5, "nine")
+      .Put(22, 55, " Reviewing Page   3 ")
+      .Cursor(23, 1)
+      .ExpectShown(run.backend.pauses[0]);
+  Canvas().Put(10, 20, " ----------===[ Done ]=-------------").Cursor(11, 1).ExpectShown(run.backend.pauses[1]);
+  EXPECT_EQ(run.backend.Pauses(), (std::vector<double>{2.0, 2.0}));
+  ASSERT_EQ(run.backend.Tones().size(), 3u);
+  EXPECT_EQ(run.backend.Tones()[1].hertz, 1000);
+
+  // a second save of the same menu visit goes on at the row after the last one used
+  Write("src.txt", Crlf({"x", "y"}));
+  Run second(PrinterPath());
+  second.backend.Type("src.txt\rout.txt\r\r\r");
+  SaveSelectedPages(second.devices, previewRow);
+  EXPECT_EQ(previewRow, 16);
+  ASSERT_EQ(second.backend.pauses.size(), 2u);
+  const Snapshot& shown = second.backend.pauses[0];
+  EXPECT_EQ(shown.cells.substr(13 * kColumns, kColumns), "\xBA   x" + std::string(73, ' ') + "\xBA ");
+  EXPECT_EQ(shown.cells.substr(14 * kColumns + 4, 1), "y");
+  EXPECT_EQ(shown.cells.substr(10 * kColumns, kColumns), "\xBA" + std::string(77, ' ') + "\xBA ");
+}
+
+TEST_F(PageJobs, PrintPagesByLineCountScreens) {
+  Write("src.txt", Numbered(1, 5));
+  Run run(PrinterPath());
+  run.backend.Type("src.txt\r\r\r2\r");
+  PrintPagesByLineCount(run.devices);
+  ASSERT_EQ(run.backend.questions.size(), 4u);
+  ASSERT_EQ(run.backend.pauses.size(), 1u);
+  const std::string lines = " Print how many lines per page  [60]   ";
+  Framed()
+      .Put(4, 5, "What is the file name and path to Read  ? src.txt")
+      .Put(5, 5, "What is the first page to print  [1]  ? ")
+      .Put(6, 5, "What is the last page to print  [End of File] ? ")
+      .Put(7, 5, lines + "? ")
+      .Cursor(7, After(5, lines))
+      .ExpectShown(run.backend.questions[3]);
+  Framed().Put(15, 15, "-------------=[ Finished ]=------------").Cursor(16, 1).ExpectShown(run.backend.pauses[0]);
+  EXPECT_EQ(Read("printer"), Numbered(1, 2) + kFormFeedLine + Numbered(3, 4) + kFormFeedLine + Numbered(5, 5) +
+                                 kFormFeedLine);
+  ASSERT_EQ(run.backend.Tones().size(), 3u);
+  EXPECT_EQ(run.backend.Tones()[2].hertz, 1500);
+  EXPECT_DOUBLE_EQ(run.backend.Tones()[2].ticks, 1);
+}
+
+TEST_F(PageJobs, FormatWithPageBreaksScreens) {
+  Write("src.txt", Numbered(1, 5));
+  Run run(PrinterPath());
+  run.backend.Type("src.txt\rout.txt\r\r3\r2\r");
+  FormatWithPageBreaks(run.devices);
+  ASSERT_EQ(run.backend.questions.size(), 5u);
+  ASSERT_EQ(run.backend.pauses.size(), 1u);
+  const std::string lines = "Print how many lines per page  [60]   ";
+  Framed()
+      .Put(5, 5, "What is the file name and path to Read  ? src.txt")
+      .Put(6, 5, "What is the name and path of the new file to write ? out.txt")
+      .Put(7, 5, "What is the first page to save   [1]  ? ")
+      .Put(8, 5, "What is the last page to save [End of File] ? 3")
+      .Put(9, 5, lines + "? ")
+      .Cursor(9, After(5, lines))
+      .ExpectShown(run.backend.questions[4]);
+  Framed()
+      .Put(15, 15, "           -------------=[ Finished ]=------------")
+      .Cursor(16, 1)
+      .ExpectShown(run.backend.pauses[0]);
+  EXPECT_EQ(Read("out.txt"), Numbered(1, 2) + kFormFeedLine + Numbered(3, 4) + kFormFeedLine + Numbered(5, 5));
+  ASSERT_EQ(run.backend.Tones().size(), 3u);
+  EXPECT_EQ(run.backend.Tones()[1].hertz, 400);
+}
+
+}  // namespace
+}  // namespace folimatic
