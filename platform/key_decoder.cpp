@@ -1,0 +1,259 @@
+#include "platform/key_decoder.h"
+
+#include <utility>
+
+#include "platform/cp437.h"
+
+namespace folimatic {
+
+namespace {
+
+constexpr char kEsc = 27;
+// A sequence longer than this without its final byte is noise.
+constexpr std::size_t kLongestSequence = 32;
+
+constexpr KeyEvent Char(std::uint8_t ch) { return KeyEvent{ch, SpecialKey::None}; }
+constexpr KeyEvent Special(SpecialKey key) { return KeyEvent{0, key}; }
+
+bool IsParameter(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
+bool IsIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
+bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
+// The key of a CSI sequence ending in '~' (or the modified forms '^', '@'
+// and '$'), by its first parameter.
+SpecialKey TildeKey(int number) {
+  switch (number) {
+    case 1:
+    case 7:
+      return SpecialKey::Home;
+    case 2:
+      return SpecialKey::Insert;
+    case 3:
+      return SpecialKey::Delete;
+    case 4:
+    case 8:
+      return SpecialKey::End;
+    case 5:
+      return SpecialKey::PageUp;
+    case 6:
+      return SpecialKey::PageDown;
+    case 11: case 12: case 13: case 14: case 15:
+    case 17: case 18: case 19: case 20: case 21:
+    case 23: case 24:
+      return SpecialKey::Function;
+    default:
+      return SpecialKey::Other;
+  }
+}
+
+// The key of a final letter shared by the CSI and SS3 forms.
+SpecialKey LetterKey(char final) {
+  switch (final) {
+    case 'A':
+      return SpecialKey::Up;
+    case 'B':
+      return SpecialKey::Down;
+    case 'C':
+      return SpecialKey::Right;
+    case 'D':
+      return SpecialKey::Left;
+    case 'H':
+      return SpecialKey::Home;
+    case 'F':
+      return SpecialKey::End;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return SpecialKey::Function;
+    default:
+      return SpecialKey::Other;
+  }
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(bool utf8, std::vector<KeySequence> known) : utf8_(utf8) {
+  for (KeySequence& sequence : known) {
+    if (sequence.bytes.size() >= 2 && sequence.bytes[0] == kEsc) known_.push_back(std::move(sequence));
+  }
+}
+
+void KeyDecoder::Feed(std::string_view bytes) {
+  held_.append(bytes);
+  Decode(false);
+}
+
+std::optional<KeyEvent> KeyDecoder::Next() {
+  if (keys_.empty()) return std::nullopt;
+  KeyEvent key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void KeyDecoder::Flush() { Decode(true); }
+
+void KeyDecoder::Clear() {
+  held_.clear();
+  keys_.clear();
+}
+
+void KeyDecoder::Decode(bool final) {
+  std::size_t start = 0;
+  while (start < held_.size()) {
+    const auto b = static_cast<unsigned char>(held_[start]);
+    std::optional<KeyEvent> key;
+    std::size_t length = 1;
+    if (b == kEsc) {
+      // Decode on a view of the rest: the helpers look at held_ from start.
+      held_.erase(0, start);
+      start = 0;
+      length = DecodeEscape(key);
+      if (length == 0) {
+        if (!final) break;
+        // Cut off: a lone escape is the Escape key; anything longer was a
+        // key with Alt or a sequence that did not finish.
+        key = held_.size() == 1 ? Char(27) : Special(SpecialKey::Other);
+        length = held_.size();
+      }
+    } else if (b >= 0x80 && utf8_) {
+      held_.erase(0, start);
+      start = 0;
+      length = DecodeUtf8(key);
+      if (length == 0) {
+        if (!final) break;
+        length = held_.size();  // a cut-off character is dropped
+      }
+    } else if (b == 127 || b == 8) {
+      key = Char(8);
+    } else if (b == 13 || b == 10) {
+      key = Char(13);
+    } else if (b == 0) {
+      key = Special(SpecialKey::Other);
+    } else {
+      key = Char(b);
+    }
+    if (key) keys_.push_back(*key);
+    start += length;
+  }
+  held_.erase(0, start);
+}
+
+std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) const {
+  const std::string_view in = held_;
+  // The sequences of the terminal at hand first.
+  bool partOfKnown = false;
+  for (const KeySequence& sequence : known_) {
+    if (in.starts_with(sequence.bytes)) {
+      key = Special(sequence.key);
+      return sequence.bytes.size();
+    }
+    if (std::string_view(sequence.bytes).starts_with(in)) partOfKnown = true;
+  }
+  if (partOfKnown || in.size() < 2) return 0;
+
+  const auto second = static_cast<unsigned char>(in[1]);
+  if (second == '[' || second == 'O') {
+    // CSI: ESC [ parameters intermediates final; SS3: ESC O parameters final.
+    // The console of Linux sends F1 to F5 as ESC [ [ A to E.
+    if (second == '[' && in.size() >= 3 && in[2] == '[') {
+      if (in.size() < 4) return 0;
+      key = Special(in[3] >= 'A' && in[3] <= 'E' ? SpecialKey::Function : SpecialKey::Other);
+      return 4;
+    }
+    std::size_t i = 2;
+    int number = -1;
+    bool privateForm = false;
+    while (i < in.size() && IsParameter(static_cast<unsigned char>(in[i]))) {
+      const char c = in[i];
+      if (c >= '0' && c <= '9') {
+        if (number < 0) number = 0;
+        if (number < 10000) number = number * 10 + (c - '0');
+      } else if (c == ';' || c == ':') {
+        if (number < 0) number = 1;
+        // Later parameters (modifiers) do not change the key.
+        while (i + 1 < in.size() && IsParameter(static_cast<unsigned char>(in[i + 1]))) ++i;
+      } else {
+        privateForm = true;
+      }
+      ++i;
+    }
+    const bool hasParameters = i > 2;
+    bool intermediates = false;
+    // rxvt ends a shifted editing key with '$', which would otherwise be an
+    // intermediate byte.
+    if (second == '[' && hasParameters && i < in.size() && in[i] == '$') {
+      key = Special(privateForm ? SpecialKey::Other : TildeKey(number));
+      return i + 1;
+    }
+    while (second == '[' && i < in.size() && IsIntermediate(static_cast<unsigned char>(in[i]))) {
+      intermediates = true;
+      ++i;
+    }
+    if (i >= in.size()) {
+      if (in.size() > kLongestSequence) {
+        key = Special(SpecialKey::Other);
+        return in.size();
+      }
+      return 0;
+    }
+    const char final = in[i];
+    if (!IsFinal(static_cast<unsigned char>(final))) {
+      // Broken off by a byte that cannot be part of it: the sequence so far
+      // is one unknown key, the byte is decoded on its own.
+      key = Special(SpecialKey::Other);
+      return i;
+    }
+    SpecialKey special = SpecialKey::Other;
+    if (!privateForm && !intermediates) {
+      if (second == '[' && (final == '~' || final == '^' || final == '@')) {
+        special = TildeKey(number);
+      } else if (final == 'P' || final == 'Q' || final == 'R' || final == 'S') {
+        special = (number < 0 || number == 1) ? SpecialKey::Function : SpecialKey::Other;
+      } else {
+        special = LetterKey(final);
+      }
+    }
+    key = Special(special);
+    return i + 1;
+  }
+  if (second == kEsc) {
+    key = Char(27);  // the first escape stands alone
+    return 1;
+  }
+  if (second >= 0x20 && second <= 0x7E) {
+    key = Special(SpecialKey::Other);  // a key held with Alt
+    return 2;
+  }
+  key = Char(27);
+  return 1;
+}
+
+std::size_t KeyDecoder::DecodeUtf8(std::optional<KeyEvent>& key) const {
+  const auto lead = static_cast<unsigned char>(held_[0]);
+  std::size_t length = 0;
+  char32_t character = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    character = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    character = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    character = lead & 0x07;
+  } else {
+    return 1;  // not the start of a character: dropped
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= held_.size()) return 0;
+    const auto b = static_cast<unsigned char>(held_[i]);
+    if ((b & 0xC0) != 0x80) return 1;  // broken: the lead byte is dropped
+    character = (character << 6) | (b & 0x3F);
+  }
+  // A glyph of a control code is not taken: it would act as that key.
+  if (auto ch = UnicodeToCp437(character); ch && *ch >= 32) key = Char(*ch);
+  return length;
+}
+
+}  // namespace folimatic

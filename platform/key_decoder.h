@@ -1,0 +1,60 @@
+// Turns the bytes a terminal sends for key presses into key events: plain
+// characters, control keys, and the escape sequences of the cursor, editing
+// and function keys. It reads no device and keeps no clock: the caller feeds
+// the bytes as they come and, when an escape waits alone for longer than a
+// key sequence takes to arrive, calls Flush to make it the Escape key.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console_backend.h"
+
+namespace folimatic {
+
+// A sequence the current terminal is known to send for a special key.
+struct KeySequence {
+  std::string bytes;
+  SpecialKey key = SpecialKey::Other;
+};
+
+class KeyDecoder {
+ public:
+  // utf8: the terminal sends UTF-8, whose characters are taken as their code
+  // page 437 bytes (those without one are dropped); otherwise every byte is
+  // taken as it comes. `known` adds sequences of the terminal at hand (they
+  // win over the usual forms, which are always understood).
+  explicit KeyDecoder(bool utf8, std::vector<KeySequence> known = {});
+
+  void Feed(std::string_view bytes);
+  // The next decoded key, if any.
+  std::optional<KeyEvent> Next();
+  // Bytes wait that may start a longer sequence (an escape, a partial
+  // sequence, a partial UTF-8 character).
+  bool Holding() const { return !held_.empty(); }
+  // No more bytes are coming for what is held: a lone escape becomes the
+  // Escape key, a cut-off sequence an Other key, a cut-off character nothing.
+  void Flush();
+  // Drops everything held and decoded.
+  void Clear();
+
+ private:
+  // Decodes what it can from the held bytes; with `final`, nothing more
+  // follows them.
+  void Decode(bool final);
+  // The length of the key at the start of the held bytes, 0 when more bytes
+  // are needed; sets `key` (no key for a dropped byte).
+  std::size_t DecodeEscape(std::optional<KeyEvent>& key) const;
+  std::size_t DecodeUtf8(std::optional<KeyEvent>& key) const;
+
+  bool utf8_;
+  std::vector<KeySequence> known_;
+  std::string held_;
+  std::deque<KeyEvent> keys_;
+};
+
+}  // namespace folimatic

@@ -1,0 +1,381 @@
+#include "platform/terminal.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <utility>
+
+#include "platform/cp437.h"
+#include "platform/failure.h"
+#include "platform/signals.h"
+#include "platform/terminfo_keys.h"
+
+namespace folimatic {
+
+namespace {
+
+// How long a lone escape waits for the rest of a key sequence.
+constexpr auto kEscapeWait = std::chrono::milliseconds(25);
+// How long closing waits for a terminal that takes no output.
+constexpr int kCloseWaitMilliseconds = 200;
+
+constexpr std::string_view kTooSmall =
+    "Folimatic needs a terminal of at least 80 columns by 24 rows - please enlarge this window";
+
+// PC colour order (blue first) to ANSI order (red first).
+constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int MillisecondsUntil(Clock::time_point now, Clock::time_point until) {
+  if (until <= now) return 0;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+  return static_cast<int>(std::min<long long>(wait, INT_MAX));
+}
+
+bool IsGoneError(int error) { return error == EIO || error == ENXIO || error == EPIPE || error == EBADF; }
+
+}  // namespace
+
+std::unique_ptr<Terminal> Terminal::Open(std::string& whyNot) {
+  if (!isatty(kInput)) {
+    whyNot = "standard input is not a terminal; run it in a terminal window";
+    return nullptr;
+  }
+  if (!isatty(kOutput)) {
+    whyNot = "standard output is not a terminal; run it in a terminal window";
+    return nullptr;
+  }
+  termios original{};
+  if (tcgetattr(kInput, &original) != 0) {
+    whyNot = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+    return nullptr;
+  }
+  // Only the character type matters here; numbers stay in the C locale.
+  std::setlocale(LC_CTYPE, "");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  auto terminal = std::unique_ptr<Terminal>(new Terminal(original, utf8, TerminfoKeySequences(kOutput)));
+  signals::Install();
+  terminal->EnterRawMode();
+  terminal->QuerySize();
+  return terminal;
+}
+
+Terminal::Terminal(const termios& original, bool utf8, std::vector<KeySequence> known)
+    : original_(original),
+      raw_(original),
+      utf8_(utf8),
+      decoder_(utf8, std::move(known)),
+      tones_(std::make_unique<BellTones>(kOutput)) {
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  raw_.c_lflag |= ISIG;
+  // Enter comes as 13; Ctrl-S and Ctrl-Q are keys, not a stop of the output.
+  raw_.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  raw_.c_cc[VMIN] = 1;  // reads follow poll, so they never wait
+  raw_.c_cc[VTIME] = 0;
+
+  for (int ch = 0; ch < 256; ++ch) {
+    std::string glyph;
+    if (utf8_) {
+      AppendUtf8(glyph, Cp437ToUnicode(static_cast<std::uint8_t>(ch)));
+    } else {
+      glyph.push_back(AsciiStandIn(static_cast<std::uint8_t>(ch)));
+    }
+    std::copy(glyph.begin(), glyph.end(), glyphs_[ch].begin());
+    glyphLengths_[ch] = static_cast<std::uint8_t>(glyph.size());
+  }
+  out_.reserve(64 * 1024);
+}
+
+Terminal::~Terminal() { Close(false); }
+
+void Terminal::EnterRawMode() { tcsetattr(kInput, TCSANOW, &raw_); }
+
+void Terminal::QuerySize() {
+  winsize size{};
+  if (ioctl(kOutput, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  } else {
+    rows_ = kRows;  // a terminal that does not tell is taken as large enough
+    columns_ = kColumns;
+  }
+}
+
+void Terminal::SetToneOutput(std::unique_ptr<ToneOutput> tones) {
+  if (tones) tones_ = std::move(tones);
+}
+
+Clock::time_point Terminal::Now() { return Clock::now(); }
+
+void Terminal::ServiceSignals() {
+  signals::ThrowIfEnding();
+  if (signals::TakeSuspend()) Suspend();
+  if (signals::TakeRedraw()) {
+    QuerySize();
+    needFull_ = true;
+    if (presented_) Paint(true);
+  }
+}
+
+void Terminal::Suspend() {
+  out_.clear();
+  out_ += "\x1b[0m";
+  AppendLeaveBelow(out_);
+  WriteAll(out_);
+  tcsetattr(kInput, TCSANOW, &original_);
+  raise(SIGSTOP);
+  // Continued: the terminal may have been used for anything meanwhile.
+  EnterRawMode();
+  signals::ThrowIfEnding();
+  QuerySize();
+  needFull_ = true;
+  if (presented_) Paint(true);
+}
+
+void Terminal::WaitUntilLargeEnough() {
+  while (!LargeEnough()) {
+    out_.clear();
+    out_ += "\x1b[0m\x1b[2J\x1b[H";
+    out_ += kTooSmall;
+    WriteAll(out_);
+    bool resized = false;
+    while (!resized) {
+      pollfd wake{signals::WakeDescriptor(), POLLIN, 0};
+      poll(&wake, 1, -1);
+      signals::DrainWake();
+      signals::ThrowIfEnding();
+      if (signals::TakeSuspend()) {
+        // Suspend would redraw the screen; here only the notice stands.
+        out_.clear();
+        out_ += "\x1b[0m\r\n";
+        WriteAll(out_);
+        tcsetattr(kInput, TCSANOW, &original_);
+        raise(SIGSTOP);
+        EnterRawMode();
+        resized = true;
+      }
+      if (signals::TakeRedraw()) resized = true;
+    }
+    QuerySize();
+  }
+  needFull_ = true;
+}
+
+void Terminal::Present(const Screen& screen) {
+  ServiceSignals();
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      wanted_[(row - 1) * kColumns + (column - 1)] = screen.At(row, column);
+    }
+  }
+  wantedRow_ = screen.Row();
+  wantedColumn_ = screen.Column();
+  presented_ = true;
+  Paint(needFull_);
+}
+
+void Terminal::Paint(bool full) {
+  if (full && !LargeEnough()) WaitUntilLargeEnough();
+  out_.clear();
+  if (full) {
+    out_ += "\x1b[0m\x1b[2J";
+    sentAttribute_ = -1;
+    cursorRow_ = 0;
+    cursorColumn_ = 0;
+    rowsDrawn_ = rows_ >= kRows ? kRows : kRows - 1;
+  }
+  for (int row = 1; row <= rowsDrawn_; ++row) {
+    const int first = (row - 1) * kColumns;
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& cell = wanted_[first + column - 1];
+      Cell& shown = shown_[first + column - 1];
+      if (!full && cell == shown) continue;
+      if (cursorRow_ != row || cursorColumn_ != column) AppendCursorTo(row, column);
+      if (cell.attribute != sentAttribute_) AppendAttribute(cell.attribute);
+      out_.append(glyphs_[cell.ch].data(), glyphLengths_[cell.ch]);
+      shown = cell;
+      // After column 80 the terminal's cursor may wait at the edge or stand
+      // beyond it; either way the next cell is addressed afresh.
+      cursorColumn_ = column < kColumns ? column + 1 : 0;
+    }
+  }
+  const int row = std::min(wantedRow_, rowsDrawn_);
+  if (cursorRow_ != row || cursorColumn_ != wantedColumn_) AppendCursorTo(row, wantedColumn_);
+  needFull_ = false;
+  if (!out_.empty()) WriteAll(out_);
+}
+
+void Terminal::AppendNumber(int number) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  while (count > 0) out_.push_back(digits[--count]);
+}
+
+void Terminal::AppendCursorTo(int row, int column) {
+  out_ += "\x1b[";
+  AppendNumber(row);
+  out_.push_back(';');
+  AppendNumber(column);
+  out_.push_back('H');
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+void Terminal::AppendAttribute(std::uint8_t attribute) {
+  const int foreground = ForegroundOf(attribute);
+  out_ += BlinksOf(attribute) ? "\x1b[0;5;" : "\x1b[0;";
+  AppendNumber(foreground < 8 ? 30 + kAnsiColour[foreground] : 90 + kAnsiColour[foreground - 8]);
+  out_.push_back(';');
+  AppendNumber(40 + kAnsiColour[BackgroundOf(attribute)]);
+  out_.push_back('m');
+  sentAttribute_ = attribute;
+}
+
+void Terminal::Gone() {
+  gone_ = true;
+  needFull_ = true;
+  throw ProgramEnd{128 + SIGHUP};
+}
+
+void Terminal::WriteAll(const std::string& bytes) {
+  if (gone_) Gone();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(kOutput, bytes.data() + done, bytes.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) {
+      if (signals::PendingEnd() != 0) {
+        needFull_ = true;  // what the terminal shows is no longer known
+        signals::ThrowIfEnding();
+      }
+      continue;
+    }
+    if (written < 0 && errno == EAGAIN) {
+      pollfd fds[2] = {{kOutput, POLLOUT, 0}, {signals::WakeDescriptor(), POLLIN, 0}};
+      poll(fds, 2, -1);
+      if (fds[1].revents != 0) signals::DrainWake();
+      if (signals::PendingEnd() != 0) {
+        needFull_ = true;
+        signals::ThrowIfEnding();
+      }
+      continue;
+    }
+    Gone();  // EIO, ENXIO, EPIPE or nothing written: nobody reads any more
+  }
+}
+
+void Terminal::WriteBestEffort(const std::string& bytes) {
+  if (gone_) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    pollfd out{kOutput, POLLOUT, 0};
+    if (poll(&out, 1, kCloseWaitMilliseconds) <= 0 || (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+    const ssize_t written = write(kOutput, bytes.data() + done, bytes.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && (errno == EINTR || errno == EAGAIN)) {
+      continue;
+    } else {
+      if (written < 0 && IsGoneError(errno)) gone_ = true;
+      return;
+    }
+  }
+}
+
+void Terminal::AppendLeaveBelow(std::string& out) {
+  if (!presented_) return;
+  // Below the screen's cursor; a line feed on the last row scrolls the
+  // terminal, so the row below always exists.
+  const int row = std::min(wantedRow_, rowsDrawn_ > 0 ? rowsDrawn_ : kRows - 1);
+  out += "\x1b[";
+  out += std::to_string(row);
+  out += ";1H\r\n";
+}
+
+void Terminal::Close(bool clearScreen) {
+  if (closed_) return;
+  closed_ = true;
+  std::string last = "\x1b[0m";
+  if (clearScreen) {
+    last += "\x1b[2J\x1b[H";
+  } else {
+    AppendLeaveBelow(last);
+  }
+  WriteBestEffort(last);
+  tcsetattr(kInput, TCSANOW, &original_);
+}
+
+void Terminal::ReadInput() {
+  char buffer[256];
+  const ssize_t got = read(kInput, buffer, sizeof buffer);
+  if (got > 0) {
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+    if (decoder_.Holding()) heldSince_ = Now();
+    return;
+  }
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  // End of input or a read error: the terminal has hung up.
+  Gone();
+}
+
+std::optional<KeyEvent> Terminal::WaitKey(std::optional<Clock::time_point> deadline) {
+  bool looked = false;
+  for (;;) {
+    ServiceSignals();
+    if (auto key = decoder_.Next()) return key;
+    const Clock::time_point now = Now();
+    if (decoder_.Holding() && now >= heldSince_ + kEscapeWait) {
+      decoder_.Flush();
+      continue;
+    }
+    if (deadline && now >= *deadline && looked) return std::nullopt;
+    std::optional<Clock::time_point> wakeAt = deadline;
+    if (decoder_.Holding() && (!wakeAt || heldSince_ + kEscapeWait < *wakeAt)) wakeAt = heldSince_ + kEscapeWait;
+    const int timeout = wakeAt ? MillisecondsUntil(now, *wakeAt) : -1;
+    pollfd fds[2] = {{kInput, POLLIN, 0}, {signals::WakeDescriptor(), POLLIN, 0}};
+    const int ready = poll(fds, 2, timeout);
+    looked = true;
+    if (ready <= 0) continue;  // timed out or interrupted by a signal
+    if (fds[1].revents != 0) signals::DrainWake();
+    if ((fds[0].revents & POLLIN) != 0) {
+      ReadInput();
+    } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      Gone();
+    }
+  }
+}
+
+void Terminal::SleepUntil(Clock::time_point until) {
+  for (;;) {
+    ServiceSignals();
+    const Clock::time_point now = Now();
+    if (now >= until) return;
+    pollfd wake{signals::WakeDescriptor(), POLLIN, 0};
+    if (poll(&wake, 1, MillisecondsUntil(now, until)) > 0) signals::DrainWake();
+  }
+}
+
+void Terminal::Sound(int hertz, Clock::duration length) { tones_->Play(hertz, length); }
+
+void Terminal::Beep() { WriteAll(std::string(1, '\a')); }
+
+void Terminal::DiscardTypeAhead() {
+  tcflush(kInput, TCIFLUSH);
+  decoder_.Clear();
+}
+
+}  // namespace folimatic

@@ -1,0 +1,114 @@
+// The real terminal on standard input and output: the 80 by 25 screen drawn
+// at the top left of the terminal's own screen with ANSI sequences, the keys
+// it sends, its bell, and the steady clock.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/console_backend.h"
+#include "platform/key_decoder.h"
+#include "platform/screen.h"
+#include "platform/tones.h"
+
+namespace folimatic {
+
+class Terminal : public ConsoleBackend {
+ public:
+  // Takes over the terminal (keys unechoed and one by one, Ctrl-C and Ctrl-Z
+  // still signals) and installs the signal handlers. Empty, with the reason
+  // in whyNot, when standard input or output is not a terminal.
+  static std::unique_ptr<Terminal> Open(std::string& whyNot);
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void Present(const Screen& screen) override;
+  std::optional<KeyEvent> WaitKey(std::optional<Clock::time_point> deadline) override;
+  Clock::time_point Now() override;
+  void SleepUntil(Clock::time_point until) override;
+  void Sound(int hertz, Clock::duration length) override;
+  void Beep() override;
+  void DiscardTypeAhead() override;
+
+  // Gives the terminal back as it was found. With clearScreen it is left
+  // cleared in its own colours with the cursor at the top; otherwise what
+  // was shown stays and the cursor goes to the start of the row below the
+  // screen's cursor. Later calls do nothing.
+  void Close(bool clearScreen);
+
+  // The terminal shows UTF-8 (otherwise glyphs are drawn as ASCII stand-ins
+  // and key bytes are taken as they come).
+  bool Utf8() const { return utf8_; }
+  // Tones go there from now on (the bell by default).
+  void SetToneOutput(std::unique_ptr<ToneOutput> tones);
+  int OutputDescriptor() const { return kOutput; }
+
+ private:
+  static constexpr int kInput = 0;
+  static constexpr int kOutput = 1;
+
+  Terminal(const termios& original, bool utf8, std::vector<KeySequence> known);
+
+  void EnterRawMode();
+  void QuerySize();
+  bool LargeEnough() const { return columns_ >= kColumns && rows_ >= kRows - 1; }
+  // Acts on the signals that came: ends, suspends, redraws.
+  void ServiceSignals();
+  void Suspend();
+  void WaitUntilLargeEnough();
+  // Sends what differs between wanted_ and shown_ (everything when full).
+  void Paint(bool full);
+  void AppendCursorTo(int row, int column);
+  void AppendAttribute(std::uint8_t attribute);
+  void AppendNumber(int number);
+  // Sends out_ whole; throws ProgramEnd when the terminal is gone or an end
+  // was asked for while the write was blocked.
+  void WriteAll(const std::string& bytes);
+  // Sends what it can without ever blocking for long or throwing.
+  void WriteBestEffort(const std::string& bytes);
+  [[noreturn]] void Gone();
+  // Where the shell's prompt should go after us.
+  void AppendLeaveBelow(std::string& out);
+  void ReadInput();
+
+  termios original_{};
+  termios raw_{};
+  bool utf8_ = true;
+  bool closed_ = false;
+  bool gone_ = false;
+  int rows_ = kRows;
+  int columns_ = kColumns;
+
+  KeyDecoder decoder_;
+  Clock::time_point heldSince_{};
+  std::unique_ptr<ToneOutput> tones_;
+
+  // The screen last handed over, what the terminal shows of it, and whether
+  // the terminal must be cleared and drawn afresh.
+  std::array<Cell, kRows * kColumns> wanted_{};
+  std::array<Cell, kRows * kColumns> shown_{};
+  int wantedRow_ = 1;
+  int wantedColumn_ = 1;
+  bool presented_ = false;
+  bool needFull_ = true;
+  int rowsDrawn_ = 0;  // rows of the screen the terminal shows
+
+  // The terminal's colour and cursor as the bytes sent leave them (0 when
+  // not known).
+  int sentAttribute_ = -1;
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+
+  // UTF-8 (or stand-in) of each byte's glyph.
+  std::array<std::array<char, 4>, 256> glyphs_{};
+  std::array<std::uint8_t, 256> glyphLengths_{};
+  std::string out_;
+};
+
+}  // namespace folimatic
