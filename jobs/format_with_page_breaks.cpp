@@ -33,23 +33,21 @@ void FormatWithPageBreaks(Devices& devices) {
   // the questions leave the screen
   console.ClearScreen();
   DrawFrame(console);
-  const auto showRange = [&] {
-    console.MoveCursor(3, 5);
-    RangeLine(console, "Checking   ", sourceName, firstPage, lastPage);
-  };
-  showRange();
+  console.MoveCursor(3, 5);
+  RangeLine(console, "Checking   ", sourceName, firstPage, lastPage);
   DrawFrame(console);
   // an existing file is replaced; the source itself is refused by the opening
   channels.OpenForWriting(newFileName, 2);
   std::int16_t previewRow = kFirstPreviewRow;
   DrawPreviewFrame(console);
 
+  LoopScreen screen(console);
   while (!channels.AtEnd(1) && pageNumber <= lastPage) {
-    showRange();
+    screen.RangeLine(3, "Checking   ", sourceName, firstPage, lastPage);
     channels.ReadLine(1, currentLine);
     lineCount = OneMore(lineCount);
     BlankFormFeeds(currentLine);  // the count stays as it is
-    PreviewPanel(console, currentLine, 60, PanelVariant::Advancing, previewRow);
+    screen.PreviewPanel(currentLine, 60, PanelVariant::Advancing, previewRow);
     if (lineCount == linesPerPage) {
       // this line completes page pageNumber: it is written with its form-feed line
       if (InRange(pageNumber, firstPage, lastPage)) {
@@ -59,7 +57,7 @@ void FormatWithPageBreaks(Devices& devices) {
       pageNumber = OneMore(pageNumber);
       lineCount = 0;
     }
-    PageCounter(console, 55, pageNumber);
+    screen.PageCounter(pageNumber);
     // a line that completed a page has a count of 0 and is not written again
     if (lineCount > 0 && InRange(pageNumber, firstPage, lastPage)) channels.WriteLine(2, currentLine);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "jobs/job_screen.h"
 #include "platform/console.h"
 
 namespace folimatic {
@@ -40,6 +41,46 @@ void RemoveFormFeeds(std::string& line);
 
 // The finish tones, one after the other, each `ticks` long.
 void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks);
+
+// The job screen while the lines go by. Its standing parts (the large frame,
+// the range line and the page counter) are drawn again and again over
+// themselves, which changes no cell; so when nothing can have touched them
+// since they were last drawn, drawing one again only leaves the cursor, and
+// the colour, where the drawing would. Anything else written to the screen
+// in between (a previewed line that moves the cursor about, an error
+// message) makes the next drawing of every part a full one.
+class LoopScreen {
+ public:
+  explicit LoopScreen(Console& console) : console_(console) {}
+
+  void DrawFrame();
+  // The cursor to (row, 5), then the range line.
+  void RangeLine(int row, std::string_view endOfFilePrefix, std::string_view fileName, std::int16_t firstPage,
+                 std::int16_t lastPage);
+  void PreviewPanel(std::string_view line, int width, PanelVariant variant, std::int16_t& previewRow);
+  // The page counter at column 55.
+  void PageCounter(std::int16_t page);
+  void MoveCursor(int row, int column);
+
+ private:
+  // True when only this object has written since its last drawing;
+  // otherwise no part is known to stand any more.
+  bool Untouched();
+  void Drawn();
+
+  Console& console_;
+  bool tracking_ = false;
+  std::uint64_t generation_ = 0;
+  std::uint8_t attribute_ = 0;
+  bool frameStands_ = false;
+  bool rangeStands_ = false;
+  bool counterStands_ = false;
+  std::uint8_t rangeAttribute_ = 0;
+  int rangeRow_ = 0;
+  std::string rangeText_;  // prefix, name and pages the range line stands with
+  std::int16_t counterPage_ = 0;
+  std::uint8_t counterAttribute_ = 0;
+};
 
 // The same number one higher; like every page and line number it wraps
 // instead of overflowing.

@@ -35,15 +35,15 @@ void PrintPagesByLineCount(Devices& devices) {
   DrawFrame(console);
   DrawPreviewFrame(console);
 
+  LoopScreen screen(console);
   while (!channels.AtEnd(1) && pageNumber <= lastPage) {
     // from now on the end-of-file form stands one column further right
-    console.MoveCursor(3, 5);
-    RangeLine(console, "Checking   ", sourceName, firstPage, lastPage);
+    screen.RangeLine(3, "Checking   ", sourceName, firstPage, lastPage);
     channels.ReadLine(1, currentLine);
     lineCount = OneMore(lineCount);
     // each form feed becomes a blank and takes one line off the count
     lineCount = static_cast<std::int16_t>(lineCount - BlankFormFeeds(currentLine));
-    PreviewPanel(console, currentLine, 60, PanelVariant::Advancing, previewRow);
+    screen.PreviewPanel(currentLine, 60, PanelVariant::Advancing, previewRow);
     if (lineCount == linesPerPage) {
       pageNumber = OneMore(pageNumber);
       lineCount = 0;
@@ -53,7 +53,7 @@ void PrintPagesByLineCount(Devices& devices) {
         channels.PrinterWrite(formFeedLine, Ending::NewLine);
       }
     }
-    PageCounter(console, 55, pageNumber);
+    screen.PageCounter(pageNumber);
     // a line that completed a page, or leaves the count at 0 or below, is not sent here
     if (lineCount > 0 && InRange(pageNumber, firstPage, lastPage)) {
       channels.PrinterWrite(currentLine, Ending::NewLine);

@@ -26,27 +26,26 @@ void PrintSelectedPages(Devices& devices) {
   const std::int16_t firstPage = AskNumberAt(console, 5, "What is the first page to print  [1]   ", kDefaultFirstPage);
   const std::int16_t lastPage =
       AskNumberAt(console, 6, "What is the last page to print  [End of File]  ", END_OF_FILE_PAGE);
-  const auto showRange = [&] {
-    console.MoveCursor(3, 5);
-    RangeLine(console, "Checking  ", sourceName, firstPage, lastPage);
-  };
-  showRange();
+  // the same prefix in both forms of the range line
+  console.MoveCursor(3, 5);
+  RangeLine(console, "Checking  ", sourceName, firstPage, lastPage);
   DrawPreviewFrame(console);  // the questions stay on the screen
 
+  LoopScreen screen(console);
   while (!channels.AtEnd(1) && currentPage <= lastPage) {
-    DrawFrame(console);  // drawn again for every line, over the panel's corners
+    screen.DrawFrame();  // drawn again for every line, over the panel's corners
     channels.ReadLine(1, currentLine);
-    showRange();
-    PreviewPanel(console, currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
+    screen.RangeLine(3, "Checking  ", sourceName, firstPage, lastPage);
+    screen.PreviewPanel(currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
     ApplyPageRule(currentLine, currentPage);
     if (!InRange(currentPage, firstPage, lastPage)) continue;  // the counter stays as it is
     // the first line sent goes from where the panel left the cursor
-    if (firstLineSent) console.MoveCursor(15, 5);
+    if (firstLineSent) screen.MoveCursor(15, 5);
     channels.PrinterWrite("", Ending::NextZone);
     channels.PrinterWrite(currentLine, Ending::NewLine);
     firstLineSent = true;
-    showRange();
-    PageCounter(console, 55, currentPage);
+    screen.RangeLine(3, "Checking  ", sourceName, firstPage, lastPage);
+    screen.PageCounter(currentPage);
   }
 
   console.ClearScreen();

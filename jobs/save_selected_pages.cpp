@@ -37,11 +37,12 @@ void SaveSelectedPages(Devices& devices, std::int16_t& previewRow) {
 
   // the frame and the range line stand as drawn; the preview row goes on
   // from where the previous save of this menu visit left it
+  LoopScreen screen(console);
   while (!channels.AtEnd(1) && currentPage <= lastPage) {
     channels.ReadLine(1, currentLine);
-    PreviewPanel(console, currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
+    screen.PreviewPanel(currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
     // the counter shows every line's page before its form feed raises it
-    PageCounter(console, 55, currentPage);
+    screen.PageCounter(currentPage);
     ApplyPageRule(currentLine, currentPage);
     if (!InRange(currentPage, firstPage, lastPage)) continue;
     if (!firstSelectedLineMet) {

@@ -1,0 +1,97 @@
+// The loop screen of the page jobs leaves every cell, the cursor and the
+// colour exactly as drawing each part in full would, whatever the lines hold.
+#include "jobs/page_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/frame.h"
+#include "jobs/job_screen.h"
+#include "tests/support/scripted_console.h"
+
+namespace folimatic {
+namespace {
+
+using testing::ScreenText;
+using testing::ScriptedConsole;
+
+void ExpectSameScreen(const Screen& drawn, const Screen& full) {
+  EXPECT_EQ(ScreenText(drawn), ScreenText(full));
+  EXPECT_EQ(testing::ColourMap(drawn), testing::ColourMap(full));
+  EXPECT_EQ(drawn.Row(), full.Row());
+  EXPECT_EQ(drawn.Column(), full.Column());
+  EXPECT_EQ(drawn.Attribute(), full.Attribute());
+}
+
+TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
+  const std::vector<std::string> lines = {
+      "plain text",         "a\ttab\tor\ttwo\tthat\trun\tfar\tto\tthe\tright\tside", "up\x1e\x1e\x1e" "and over",
+      "\x0b" "home",           "new\nline",  "carriage\rreturn", "\f", "text\fwith a form feed", "bell\a",
+      std::string(100, 'w'), "",          "left\x1d\x1d\x1d\x1d\x1d\x1d\x1d" "side", "down\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f",
+  };
+  const std::vector<std::string> names = {"src.txt", std::string(70, 'n'), "beep\a.txt"};
+  for (const std::string& name : names) {
+    for (const PanelVariant variant : {PanelVariant::RepeatAtWrap, PanelVariant::Advancing}) {
+      SCOPED_TRACE(name);
+      ScriptedConsole quick;
+      ScriptedConsole full;
+      LoopScreen screen(quick.console);
+      for (ScriptedConsole* each : {&quick, &full}) {
+        each->console.ClearScreen();
+        DrawFrame(each->console);
+        DrawPreviewFrame(each->console);
+      }
+      std::int16_t quickRow = kFirstPreviewRow;
+      std::int16_t fullRow = kFirstPreviewRow;
+      std::int16_t page = 1;
+      for (int pass = 0; pass < 60; ++pass) {
+        SCOPED_TRACE(pass);
+        // mostly plain lines, now and then one of the others
+        const std::string& line = pass % 3 == 0 ? lines[static_cast<std::size_t>(pass / 3) % lines.size()] : lines[0];
+        const std::int16_t last = pass < 30 ? END_OF_FILE_PAGE : 40;
+        screen.DrawFrame();
+        DrawFrame(full.console);
+        screen.RangeLine(3, "Checking  ", name, 1, last);
+        full.console.MoveCursor(3, 5);
+        RangeLine(full.console, "Checking  ", name, 1, last);
+        screen.PreviewPanel(line, 70, variant, quickRow);
+        PreviewPanel(full.console, line, 70, variant, fullRow);
+        if (pass % 7 == 0) page = OneMore(page);
+        screen.MoveCursor(15, 5);
+        full.console.MoveCursor(15, 5);
+        screen.PageCounter(page);
+        PageCounter(full.console, 55, page);
+        if (pass % 17 == 16) {
+          // someone else writes: an error message in its own colour
+          for (ScriptedConsole* each : {&quick, &full}) {
+            each->console.SetColour(14, 1);
+            each->console.WriteText("Disk full", Ending::NewLine);
+          }
+        }
+        ExpectSameScreen(quick.screen(), full.screen());
+        EXPECT_EQ(quickRow, fullRow);
+      }
+      EXPECT_EQ(quick.backend.Beeps(), full.backend.Beeps());
+    }
+  }
+}
+
+TEST(PageRules, FormFeedsOpenOnePageEachLineAndBlankInPlace) {
+  std::int16_t page = 1;
+  for (const char* line : {"a", "\f", "x\f\fy", "", "b"}) ApplyPageRule(line, page);
+  EXPECT_EQ(page, 3);
+  page = 32767;
+  ApplyPageRule("\f", page);
+  EXPECT_EQ(page, -32768);  // no overflow is detected
+  std::string line = "\fa\f\fb";
+  EXPECT_EQ(BlankFormFeeds(line), 3);
+  EXPECT_EQ(line, " a  b");
+  line = "\fa\f\fb";
+  RemoveFormFeeds(line);
+  EXPECT_EQ(line, "ab");
+}
+
+}  // namespace
+}  // namespace folimatic
