@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"cursor_codes_move_without_writing", 3, 5, {"ab\x1d\x1d" "c\x1c\x1e" "d\x1f\x1f" "e"},
                   Ending::SameLine, 4, 9, 2, 7, "d"},
         WriteCase{"other_control_codes_show_as_glyphs", 3, 5, {std::string("a\x01\x1b\x7f", 4)}, Ending::SameLine, 3,
-                  9, 3, 5, "a???"}),
+                  9, 3, 5, "a☺←⌂"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Console, NewLineOnRow24ScrollsTheTextViewButNotRow25) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/cp437.h"
 #include "platform/screen.h"
 
 namespace folimatic::testing {
@@ -11,28 +12,8 @@ namespace {
 // than this without a key has run out of script.
 constexpr auto kIdleLimit = std::chrono::minutes(10);
 
-// The glyphs that screen dumps show for the bytes the tests meet; the rest of
-// the upper half shows as '?'.
-void AppendGlyph(std::string& out, std::uint8_t ch) {
-  const char* glyph = nullptr;
-  switch (ch) {
-    case 201: glyph = "╔"; break;
-    case 187: glyph = "╗"; break;
-    case 200: glyph = "╚"; break;
-    case 188: glyph = "╝"; break;
-    case 186: glyph = "║"; break;
-    case 205: glyph = "═"; break;
-    case 0: glyph = " "; break;
-    default: break;
-  }
-  if (glyph != nullptr) {
-    out += glyph;
-  } else if (ch >= 32 && ch < 127) {
-    out += static_cast<char>(ch);
-  } else {
-    out += '?';
-  }
-}
+// Screen dumps show each cell's glyph as the terminal would in UTF-8.
+void AppendGlyph(std::string& out, std::uint8_t ch) { AppendUtf8(out, Cp437ToUnicode(ch)); }
 
 char ColourLetter(std::uint8_t attribute) {
   if (attribute == MakeAttribute(15, 1)) return 'W';
