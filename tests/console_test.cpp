@@ -35,8 +35,9 @@ TEST_P(WritingRules, PlaceTextAndCursor) {
   }
   EXPECT_EQ(sc.screen().Row(), c.endRow);
   EXPECT_EQ(sc.screen().Column(), c.endColumn);
-  EXPECT_EQ(TextAt(sc.screen(), c.checkRow, c.checkColumn, static_cast<int>(std::string(c.expected).size())),
-            c.expected);
+  int cells = 0;  // characters, not bytes, of the expected UTF-8 text
+  for (const char* p = c.expected; *p != '\0'; ++p) cells += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+  EXPECT_EQ(TextAt(sc.screen(), c.checkRow, c.checkColumn, cells), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
