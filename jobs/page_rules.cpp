@@ -50,6 +50,9 @@ constexpr std::uint8_t kFrameAttribute = MakeAttribute(kFrameForeground, kFrameB
 // showing: text that holds none of them stays on its own row.
 constexpr bool MovesAbout(unsigned char ch) { return (ch >= 9 && ch <= 13) || (ch >= 28 && ch <= 31); }
 bool StaysOnItsRow(std::string_view text) {
+  unsigned char lowest = 255;  // most text holds no control byte at all: one quick pass
+  for (const char ch : text) lowest = std::min(lowest, static_cast<unsigned char>(ch));
+  if (lowest >= 32) return true;
   for (const char ch : text) {
     if (MovesAbout(static_cast<unsigned char>(ch)) || ch == 7) return false;
   }
@@ -89,12 +92,8 @@ void LoopScreen::DrawFrame() {
 
 void LoopScreen::RangeLine(int row, std::string_view endOfFilePrefix, std::string_view fileName,
                            std::int16_t firstPage, std::int16_t lastPage) {
-  std::string text(endOfFilePrefix);
-  text += '\0';
-  text += fileName;
-  text += '\0';
-  text += std::to_string(firstPage) + ' ' + std::to_string(lastPage);
-  if (Untouched() && rangeStands_ && row == rangeRow_ && text == rangeText_ && attribute_ == rangeAttribute_) {
+  if (Untouched() && rangeStands_ && row == rangeRow_ && attribute_ == rangeAttribute_ && firstPage == rangeFirst_ &&
+      lastPage == rangeLast_ && endOfFilePrefix == rangePrefix_ && fileName == rangeName_) {
     console_.MoveCursor(row + 1, 1);
     Drawn();
     return;
@@ -111,7 +110,10 @@ void LoopScreen::RangeLine(int row, std::string_view endOfFilePrefix, std::strin
   if (!fits) frameStands_ = counterStands_ = false;
   rangeStands_ = fits;
   rangeRow_ = row;
-  rangeText_ = std::move(text);
+  rangePrefix_ = endOfFilePrefix;
+  rangeName_ = fileName;
+  rangeFirst_ = firstPage;
+  rangeLast_ = lastPage;
   rangeAttribute_ = console_.screen().Attribute();
   Drawn();
 }

@@ -77,7 +77,10 @@ class LoopScreen {
   bool counterStands_ = false;
   std::uint8_t rangeAttribute_ = 0;
   int rangeRow_ = 0;
-  std::string rangeText_;  // prefix, name and pages the range line stands with
+  std::string rangePrefix_;  // what the range line stands with
+  std::string rangeName_;
+  std::int16_t rangeFirst_ = 0;
+  std::int16_t rangeLast_ = 0;
   std::int16_t counterPage_ = 0;
   std::uint8_t counterAttribute_ = 0;
 };
