@@ -286,6 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
         CensusCase{"FormFeedAfterTheEndOfTextIsNotRead", Lines(26) + "\x1a\f\r\n", 0, false, {1, 0, 0}},
         CensusCase{"FortyThousandLines", Lines(40000), 0, false, {800, 727, 667}},
         CensusCase{"SevenHundredBreaks", Lines(100) + Breaks(700), 700, true, {2, 2, 2}},
+        CensusCase{"ThirtyThreeThousandBreaks", Breaks(33000) + Lines(10), 33000, true, {0, 0, 0}},
         CensusCase{"SevenHundredBreaksAmongManyLines", Breaks(700) + Lines(34301), 700, false, {686, 624, 572}}),
     [](const auto& info) { return std::string(info.param.name); });
 
