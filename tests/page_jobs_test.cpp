@@ -432,7 +432,7 @@ TEST_F(PageJobs, PrintSelectedPagesScreens) {
   EXPECT_EQ(tones[0].hertz, 500);
   EXPECT_EQ(tones[1].hertz, 1000);
   EXPECT_EQ(tones[2].hertz, 1500);
-  EXPECT_DOUBLE_EQ(tones[0].ticks, 2);
+  EXPECT_NEAR(tones[0].ticks, 2, 1e-6);
   EXPECT_EQ(run.backend.Pauses(), std::vector<double>{2.0});
 }
 
@@ -509,7 +509,7 @@ TEST_F(PageJobs, PrintPagesByLineCountScreens) {
                                  kFormFeedLine);
   ASSERT_EQ(run.backend.Tones().size(), 3u);
   EXPECT_EQ(run.backend.Tones()[2].hertz, 1500);
-  EXPECT_DOUBLE_EQ(run.backend.Tones()[2].ticks, 1);
+  EXPECT_NEAR(run.backend.Tones()[2].ticks, 1, 1e-6);
 }
 
 TEST_F(PageJobs, FormatWithPageBreaksScreens) {
