@@ -1,0 +1,130 @@
+// How the file system's failures become the program's error numbers:
+//
+//   errno                               error number
+//   ----------------------------------  -----------------------------------
+//   ENOENT, reading                     53 file not found, or 76 when a
+//                                          directory of the path is missing
+//   ENOENT, writing                     76 path not found
+//   ENOTDIR                             76 path not found
+//   EACCES, EPERM                       75 path/file access error
+//   EISDIR (also a directory opened     75 path/file access error
+//     for reading)
+//   EROFS                               70 permission denied
+//   ETXTBSY, EBUSY, EAGAIN (a lock)     70 permission denied
+//   EMFILE, ENFILE                      67 too many files
+//   ENOSPC, EDQUOT                      61 disk full
+//   EIO                                 72 disk-media error
+//   ENOMEDIUM, ENXIO                    71 disk not ready
+//   ENAMETOOLONG                        64 bad file name
+//   anything else                       57 device I/O error
+//
+// Names refused before the file system sees them: an empty name 52; a
+// control character, * ?, a colon that does not follow a leading drive
+// letter, or one of " + , ; < > = [ ] | gives 64; a leading drive letter and
+// colon names a drive this system does not have, 76.
+#include "platform/file_names.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/channels.h"
+#include "platform/cp437.h"
+
+namespace folimatic {
+
+int ErrorNumberForErrno(int error, Operation operation) {
+  switch (error) {
+    case ENOENT:
+      return operation == Operation::OpenForReading ? 53 : 76;
+    case ENOTDIR:
+      return 76;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return 75;
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN:
+      return 70;
+    case EMFILE:
+    case ENFILE:
+      return 67;
+    case ENOSPC:
+    case EDQUOT:
+      return 61;
+    case EIO:
+      return 72;
+    case ENOMEDIUM:
+    case ENXIO:
+      return 71;
+    case ENAMETOOLONG:
+      return 64;
+    default:
+      return 57;
+  }
+}
+
+namespace file_names {
+
+namespace {
+
+bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool IsRefused(unsigned char c) {
+  if (c < 32 || c == 127) return true;
+  return std::strchr("*?\"+,;<>=[]|", c) != nullptr && c != 0;
+}
+
+}  // namespace
+
+CheckedName Check(std::string_view typed, bool utf8Names) {
+  CheckedName result;
+  if (typed.empty()) {
+    result.error = 52;
+    return result;
+  }
+  const bool drive = typed.size() >= 2 && typed[1] == ':' && IsAsciiLetter(static_cast<unsigned char>(typed[0]));
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const auto c = static_cast<unsigned char>(typed[i]);
+    if (IsRefused(c) || (c == ':' && !(drive && i == 1))) {
+      result.error = 64;
+      return result;
+    }
+  }
+  // There are no drive letters here: whatever drive is named is missing.
+  if (drive) {
+    result.error = 76;
+    return result;
+  }
+  result.path.reserve(typed.size() * (utf8Names ? 3 : 1));
+  for (char byte : typed) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c == '\\') {
+      result.path += '/';
+    } else if (c >= 128 && utf8Names) {
+      AppendUtf8(result.path, Cp437ToUnicode(c));
+    } else {
+      result.path += byte;
+    }
+  }
+  return result;
+}
+
+int OpenFailureNumber(int error, Operation operation, const std::string& path) {
+  if (error == ENOENT && operation == Operation::OpenForReading) {
+    const auto slash = path.find_last_of('/');
+    if (slash != std::string::npos) {
+      const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+      struct stat info {};
+      if (stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 76;
+    }
+    return 53;
+  }
+  return ErrorNumberForErrno(error, operation);
+}
+
+}  // namespace file_names
+}  // namespace folimatic

@@ -1,0 +1,105 @@
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/channels.h"
+
+namespace folimatic {
+
+void PrinterLayout::LineEnd(std::string& out) {
+  out += "\r\n";
+  column_ = 0;
+}
+
+void PrinterLayout::Put(std::string_view text, Ending ending, std::string& out) {
+  if (column_ != 0 && text.size() > static_cast<std::size_t>(kWidth - column_)) LineEnd(out);
+  for (char byte : text) {
+    out += byte;
+    const auto c = static_cast<unsigned char>(byte);
+    if (c >= 32) {
+      if (++column_ == kWidth) LineEnd(out);
+    } else if (c == 13) {
+      column_ = 0;
+    } else if (c == 8) {
+      if (column_ > 0) --column_;
+    }
+  }
+  switch (ending) {
+    case Ending::NewLine:
+      LineEnd(out);
+      break;
+    case Ending::SameLine:
+      break;
+    case Ending::NextZone: {
+      const int blanks = kZoneWidth - column_ % kZoneWidth;
+      if (kWidth - column_ < blanks + kZoneWidth) {
+        LineEnd(out);
+      } else {
+        out.append(static_cast<std::size_t>(blanks), ' ');
+        column_ += blanks;
+      }
+      break;
+    }
+  }
+}
+
+namespace {
+
+// No printer is attached.
+class NoPrinter final : public PrinterPort {
+ public:
+  int Open() override { return 68; }
+  int Write(const char*, std::size_t, std::size_t& written) override {
+    written = 0;
+    return 68;
+  }
+  int Close() override { return 0; }
+  bool MakesSystemCalls() const override { return false; }
+};
+
+// Every byte appended to a file or device.
+class FilePrinter final : public PrinterPort {
+ public:
+  explicit FilePrinter(std::string path) : path_(std::move(path)) {}
+  ~FilePrinter() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Open() override {
+    if (fd_ >= 0) return 0;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    return fd_ >= 0 ? 0 : ErrorNumberForErrno(errno, Operation::PrinterWrite);
+  }
+  int Write(const char* data, std::size_t size, std::size_t& written) override {
+    written = 0;
+    const ssize_t count = ::write(fd_, data, size);
+    if (count >= 0) {
+      written = static_cast<std::size_t>(count);
+      return 0;
+    }
+    if (errno == EINTR) return 0;
+    return ErrorNumberForErrno(errno, Operation::PrinterWrite);
+  }
+  int Close() override {
+    if (fd_ < 0) return 0;
+    const int fd = fd_;
+    fd_ = -1;  // closed even when close reports a failure
+    return ::close(fd) == 0 || errno == EINTR ? 0 : ErrorNumberForErrno(errno, Operation::CloseAll);
+  }
+  bool MakesSystemCalls() const override { return true; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<PrinterPort> MakePrinterPort(const std::optional<std::string>& path) {
+  if (path) return std::make_unique<FilePrinter>(*path);
+  return std::make_unique<NoPrinter>();
+}
+
+}  // namespace folimatic

@@ -1,0 +1,52 @@
+// The printer: where its line is (PrinterLayout, pure and tested alone) and
+// the port its bytes go out through.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ending.h"
+
+namespace folimatic {
+
+// The printer's column on its 80-column line, and the bytes a text and its
+// ending send.
+class PrinterLayout {
+ public:
+  static constexpr int kWidth = 80;
+  static constexpr int kZoneWidth = 14;
+
+  // Appends to `out` what the printer gets for `text` and `ending`: a line
+  // end first when the text is longer than the rest of a started line, each
+  // byte with a line end after the 80th printable byte of a line, then the
+  // ending (13 10; nothing; blanks to the next zone, or a line end when no
+  // whole zone is left behind them).
+  void Put(std::string_view text, Ending ending, std::string& out);
+  int Column() const { return column_; }
+
+ private:
+  void LineEnd(std::string& out);
+  int column_ = 0;  // printable bytes on the line so far
+};
+
+// Where printer bytes go. Each call answers 0 or the error number of its
+// failure; a failed call may be made again.
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  virtual int Open() = 0;
+  // Writes some of the bytes; `written` is how many went out.
+  virtual int Write(const char* data, std::size_t size, std::size_t& written) = 0;
+  virtual int Close() = 0;
+  // The system call a Write or Close is about to make, when it has one, for
+  // the fault hook; false when the port makes none.
+  virtual bool MakesSystemCalls() const = 0;
+};
+
+// A file or device every byte is appended to; with no path, the port that
+// says that there is no printer (68).
+std::unique_ptr<PrinterPort> MakePrinterPort(const std::optional<std::string>& path);
+
+}  // namespace folimatic
