@@ -1,0 +1,424 @@
+#include "platform/channels.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/recording_error_sink.h"
+
+namespace folimatic {
+namespace {
+
+using testing::RecordingErrorSink;
+using testing::SinkRaised;
+
+// Each test runs in a fresh folder of its own, its working directory.
+class ChannelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = std::filesystem::current_path();
+    char pattern[] = "/tmp/channels-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    std::filesystem::current_path(folder_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(home_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  static void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::vector<std::string> ReadAll(Channels& channels, int channel) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (!channels.AtEnd(channel)) {
+      channels.ReadLine(channel, line);
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  std::string folder_;
+  std::filesystem::path home_;
+};
+
+// The number a failing action hands to the sink (0 when nothing failed).
+int FailureOf(const std::function<void(Channels&)>& action, ChannelSettings settings = {}) {
+  RecordingErrorSink sink;
+  Channels channels(sink, settings);
+  try {
+    action(channels);
+  } catch (const SinkRaised& raised) {
+    EXPECT_EQ(channels.ErrorNumber(), raised.number);
+    EXPECT_EQ(sink.Numbers().size(), 1u);
+    return raised.number;
+  }
+  return 0;
+}
+
+TEST_F(ChannelsTest, WrittenLinesEndInCrLfAndReadBack) {
+  RecordingErrorSink sink;
+  Channels channels(sink, {});
+  const std::string longLine(300 * 1024, 'y');  // longer than the output buffer
+  channels.OpenForWriting("new.txt", 2);
+  channels.WriteLine(2, "first");
+  channels.WriteLine(2, "");
+  channels.WriteLine(2, std::string("\x0c\x1a\0\xff", 4));
+  channels.WriteLine(2, longLine);
+  for (int n = 0; n < 30000; ++n) channels.WriteLine(2, "line " + std::to_string(n));
+  channels.CloseAll();
+  std::string expected = std::string("first\r\n\r\n\x0c\x1a\0\xff\r\n", 15) + longLine + "\r\n";
+  for (int n = 0; n < 30000; ++n) expected += "line " + std::to_string(n) + "\r\n";
+  const std::string written = Read("new.txt");
+  ASSERT_EQ(written.size(), expected.size());
+  const auto mismatch = std::mismatch(written.begin(), written.end(), expected.begin());
+  EXPECT_EQ(mismatch.first - written.begin(), written.end() - written.begin()) << "the first byte that differs";
+  EXPECT_TRUE(sink.Numbers().empty());
+
+  // Reading it: the 26 ends the text.
+  channels.OpenForReading("new.txt", 1);
+  std::string line;
+  channels.ReadLine(1, line);
+  EXPECT_EQ(line, "first");
+  channels.ReadLine(1, line);
+  EXPECT_EQ(line, "");
+  EXPECT_FALSE(channels.AtEnd(1));
+  channels.ReadLine(1, line);
+  EXPECT_EQ(line, "\x0c");
+  EXPECT_TRUE(channels.AtEnd(1));
+  channels.CloseAll();
+}
+
+TEST_F(ChannelsTest, ReadsLinesAcrossBlocksOfABigFile) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int n = 0; n < 20000; ++n) {
+    expected.push_back(std::string(n % 97, 'a' + n % 26) + std::to_string(n));
+    bytes += expected.back() + (n % 3 == 0 ? "\r" : "\r\n");
+  }
+  Write("big.txt", bytes);
+  RecordingErrorSink sink;
+  Channels channels(sink, {});
+  channels.OpenForReading("big.txt", 1);
+  EXPECT_EQ(ReadAll(channels, 1), expected);
+}
+
+TEST_F(ChannelsTest, OpeningForWritingEmptiesTheFile) {
+  Write("old.txt", "a much longer old text\r\n");
+  RecordingErrorSink sink;
+  Channels channels(sink, {});
+  channels.OpenForWriting("old.txt", 2);
+  channels.WriteLine(2, "new");
+  channels.CloseAll();
+  EXPECT_EQ(Read("old.txt"), "new\r\n");
+}
+
+TEST_F(ChannelsTest, NamesAreUsedAsTyped) {
+  std::filesystem::create_directory("sub");
+  Write("sub/in.txt", "x\r\n");
+  Write("\xc3\xa9t\xc3\xa9.txt", "utf\r\n");  // été in UTF-8
+  Write("raw\x82.txt", "raw\r\n");
+  RecordingErrorSink sink;
+  struct Case {
+    std::string typed;
+    bool utf8;
+    const char* firstLine;
+  };
+  const std::vector<Case> cases = {
+      {"sub/in.txt", true, "x"},
+      {"sub\\in.txt", true, "x"},
+      {"./sub\\..\\sub/in.txt", true, "x"},
+      {"\x82t\x82.txt", true, "utf"},  // code page 437 é
+      {"raw\x82.txt", false, "raw"},
+      {folder_ + "/sub/in.txt", true, "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Channels channels(sink, ChannelSettings{.printerPath = {}, .utf8Names = c.utf8});
+    channels.OpenForReading(c.typed, 1);
+    std::string line;
+    channels.ReadLine(1, line);
+    EXPECT_EQ(line, c.firstLine);
+  }
+  // A new file with a code page 437 name gets its UTF-8 name.
+  Channels channels(sink, {});
+  channels.OpenForWriting("sub\\\x84.txt", 2);  // ä
+  channels.CloseAll();
+  EXPECT_TRUE(std::filesystem::exists("sub/\xc3\xa4.txt"));
+  EXPECT_TRUE(sink.Numbers().empty());
+}
+
+TEST_F(ChannelsTest, FailuresGiveTheirNumbers) {
+  Write("file.txt", "text\r\n");
+  std::filesystem::create_directory("sub");
+  using Action = std::function<void(Channels&)>;
+  auto reading = [](std::string name) -> Action { return [name](Channels& c) { c.OpenForReading(name, 1); }; };
+  auto writing = [](std::string name) -> Action { return [name](Channels& c) { c.OpenForWriting(name, 2); }; };
+  struct Case {
+    std::string name;
+    Action action;
+    int number;
+  };
+  std::vector<Case> cases = {
+      {"a missing file", reading("missing.txt"), 53},
+      {"a missing file in a folder", reading("sub/missing.txt"), 53},
+      {"a missing folder", reading("nodir/x.txt"), 76},
+      {"a missing folder, backslash", reading("nodir\\x.txt"), 76},
+      {"a file as a folder, reading", reading("file.txt/x"), 76},
+      {"a folder as the source", reading("sub"), 75},
+      {"a missing folder, writing", writing("nodir/x.txt"), 76},
+      {"a file as a folder, writing", writing("file.txt/x"), 76},
+      {"a folder as the new file", writing("sub"), 75},
+      {"the disk is full", [](Channels& c) { c.OpenForWriting("/dev/full", 2); c.WriteLine(2, "x"); c.CloseAll(); }, 61},
+      {"an empty name, reading", reading(""), 52},
+      {"an empty name, writing", writing(""), 52},
+      {"drive letter", reading("A:x.txt"), 76},
+      {"drive letter and path", writing("c:\\doc"), 76},
+      {"a too long name", reading(std::string(300, 'n')), 64},
+      {"a too long path", writing(std::string(5000, 'n')), 64},
+      {"channel 0", [](Channels& c) { c.OpenForReading("file.txt", 0); }, 52},
+      {"channel 5", [](Channels& c) { c.OpenForWriting("new.txt", kMaxChannel + 1); }, 52},
+      {"an open channel", [](Channels& c) { c.OpenForReading("file.txt", 1); c.OpenForWriting("new.txt", 1); }, 55},
+      {"reading a closed channel", [](Channels& c) { std::string l; c.ReadLine(1, l); }, 52},
+      {"AtEnd of a closed channel", [](Channels& c) { c.AtEnd(3); }, 52},
+      {"writing a closed channel", [](Channels& c) { c.WriteLine(2, "x"); }, 52},
+      {"reading the new file", [](Channels& c) { c.OpenForWriting("new.txt", 2); c.AtEnd(2); }, 54},
+      {"writing the source", [](Channels& c) { c.OpenForReading("file.txt", 1); c.WriteLine(1, "x"); }, 54},
+      {"reading past the end",
+       [](Channels& c) { std::string l; c.OpenForReading("file.txt", 1); c.ReadLine(1, l); c.ReadLine(1, l); }, 62},
+      {"no printer", [](Channels& c) { c.PrinterWrite("x", Ending::NewLine); }, 68},
+  };
+  for (const char* refused : {"a\x01", "\x1f", "a\x7f", "*.txt", "a?", "a\"b", "a+b", "a,b", "a;b", "a<b", "a>b",
+                               "a=b", "a[b", "a]b", "a|b", ":x", "ab:c", "1:x", "a\x1b"}) {
+    cases.push_back({std::string("refused: ") + refused, reading(refused), 64});
+    cases.push_back({std::string("refused, writing: ") + refused, writing(refused), 64});
+  }
+  if (geteuid() != 0) {
+    Write("readonly.txt", "keep\r\n");
+    chmod("readonly.txt", 0444);
+    cases.push_back({"a read-only file for writing", writing("readonly.txt"), 75});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FailureOf(c.action), c.number);
+  }
+  EXPECT_EQ(Read("file.txt"), "text\r\n");
+  EXPECT_FALSE(std::filesystem::exists("nodir"));
+}
+
+TEST_F(ChannelsTest, ErrnoTable) {
+  struct Case {
+    int error;
+    Operation operation;
+    int number;
+  };
+  const std::vector<Case> cases = {
+      {ENOENT, Operation::OpenForReading, 53}, {ENOENT, Operation::OpenForWriting, 76},
+      {ENOTDIR, Operation::OpenForReading, 76}, {EACCES, Operation::OpenForWriting, 75},
+      {EPERM, Operation::OpenForWriting, 75},  {EISDIR, Operation::OpenForWriting, 75},
+      {EROFS, Operation::OpenForWriting, 70},  {ETXTBSY, Operation::OpenForWriting, 70},
+      {EBUSY, Operation::OpenForWriting, 70},  {EAGAIN, Operation::OpenForWriting, 70},
+      {EMFILE, Operation::OpenForWriting, 67}, {ENFILE, Operation::OpenForReading, 67},
+      {ENOSPC, Operation::WriteLine, 61},      {EDQUOT, Operation::CloseAll, 61},
+      {EIO, Operation::ReadLine, 72},          {ENOMEDIUM, Operation::AtEnd, 71},
+      {ENXIO, Operation::PrinterWrite, 71},    {ENAMETOOLONG, Operation::OpenForReading, 64},
+      {EFAULT, Operation::ReadLine, 57},       {EBADF, Operation::CloseAll, 57},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(ErrorNumberForErrno(c.error, c.operation), c.number);
+  }
+}
+
+TEST_F(ChannelsTest, AFileOpenOnAnotherChannelIsNotOpenedForWriting) {
+  const std::string source = "the source\r\nstays\r\n";
+  Write("x", source);
+  std::filesystem::create_directory("d");
+  ASSERT_EQ(link("x", "hard"), 0);
+  ASSERT_EQ(symlink("x", "soft"), 0);
+  ASSERT_EQ(symlink("../x", "d/up"), 0);
+  RecordingErrorSink sink;
+  Channels channels(sink, {});
+  channels.OpenForReading("x", 1);
+  for (const char* spelling : {"x", "./x", "d/../x", "d\\..\\x", "hard", "soft", "d/up"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_THROW(channels.OpenForWriting(spelling, 2), SinkRaised);
+    EXPECT_EQ(sink.Numbers().back(), 55);
+    EXPECT_EQ(Read("x"), source);
+  }
+  EXPECT_EQ(sink.Numbers().size(), 7u);
+  // Channel 2 stayed free, and the source reads as before.
+  channels.OpenForWriting("other.txt", 2);
+  std::string line;
+  channels.ReadLine(1, line);
+  EXPECT_EQ(line, "the source");
+  // A file open for writing is not opened for writing again either.
+  EXPECT_THROW(channels.OpenForWriting("./other.txt", 3), SinkRaised);
+  EXPECT_EQ(sink.Numbers().back(), 55);
+  channels.WriteLine(2, "out");
+  channels.CloseAll();
+  EXPECT_EQ(Read("other.txt"), "out\r\n");
+  EXPECT_EQ(Read("x"), source);
+}
+
+TEST_F(ChannelsTest, ADriveNotReadyOnceIsRetried) {
+  std::string big;
+  for (int n = 0; n < 5000; ++n) big += std::string(100, 'a' + n % 26) + "\r\n";  // lines across blocks
+  Write("src.txt", big);
+  struct Case {
+    const char* name;
+    Operation failing;
+    int call;  // which call of that operation fails
+    int error;
+    int number;
+  };
+  const std::vector<Case> cases = {
+      {"open for reading", Operation::OpenForReading, 1, ENOMEDIUM, 71},
+      {"fstat of the source", Operation::OpenForReading, 2, ENOMEDIUM, 71},
+      {"the first block", Operation::AtEnd, 1, ENOMEDIUM, 71},
+      {"a block in the middle of a line", Operation::ReadLine, 1, EIO, 72},
+      {"open for writing", Operation::OpenForWriting, 1, ENOMEDIUM, 71},
+      {"emptying the new file", Operation::OpenForWriting, 3, ENOMEDIUM, 71},
+      {"writing a full buffer", Operation::WriteLine, 1, ENOSPC, 61},
+      {"closing the source", Operation::CloseAll, 1, ENOMEDIUM, 71},
+      {"writing the rest", Operation::CloseAll, 2, ENOSPC, 61},
+      {"closing the new file", Operation::CloseAll, 3, ENOMEDIUM, 71},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("new.txt", "old contents");
+    RecordingErrorSink sink(RecordingErrorSink::Answer::Retry);
+    Channels channels(sink, {});
+    int calls = 0;
+    channels.SetFaultHook([&](Operation operation) {
+      return operation == c.failing && ++calls == c.call ? c.error : 0;
+    });
+    channels.OpenForReading("src.txt", 1);
+    channels.OpenForWriting("new.txt", 2);
+    std::string copy;
+    std::string line;
+    while (!channels.AtEnd(1)) {
+      channels.ReadLine(1, line);
+      channels.WriteLine(2, line);
+      copy += line + "\r\n";
+    }
+    channels.CloseAll();
+    EXPECT_EQ(sink.Numbers(), std::vector<int>{c.number});
+    EXPECT_EQ(sink.Operations(), std::vector<Operation>{c.failing});
+    EXPECT_EQ(channels.ErrorNumber(), c.number);
+    EXPECT_EQ(copy, big);
+    EXPECT_EQ(Read("new.txt"), big);
+  }
+}
+
+TEST_F(ChannelsTest, ALineTooLongGivesFive) {
+  Write("long.txt", std::string(32767, 'x') + "\r\n" + std::string(32768, 'y') + "\r\nend\r\n");
+  RecordingErrorSink sink;
+  Channels channels(sink, {});
+  channels.OpenForReading("long.txt", 1);
+  std::string line;
+  channels.ReadLine(1, line);
+  EXPECT_EQ(line.size(), 32767u);
+  EXPECT_THROW(channels.ReadLine(1, line), SinkRaised);
+  EXPECT_EQ(sink.Numbers(), std::vector<int>{5});
+}
+
+TEST_F(ChannelsTest, AbandonWritesWhatIsPendingAndNeverThrows) {
+  {
+    RecordingErrorSink sink;
+    Channels channels(sink, ChannelSettings{.printerPath = folder_ + "/printer", .utf8Names = true});
+    channels.OpenForReading("/dev/null", 1);
+    channels.OpenForWriting("new.txt", 2);
+    channels.WriteLine(2, "one");
+    channels.WriteLine(2, "two");
+    channels.PrinterWrite("printed", Ending::SameLine);
+    channels.Abandon();
+    EXPECT_EQ(Read("new.txt"), "one\r\ntwo\r\n");
+    EXPECT_EQ(Read("printer"), "printed");
+    // Every channel is free again.
+    channels.OpenForReading("new.txt", 1);
+    channels.OpenForWriting("new2.txt", 2);
+    EXPECT_TRUE(sink.Numbers().empty());
+  }
+  {
+    // A full disk: CloseAll raises 61, the sink throws, Abandon stays quiet.
+    RecordingErrorSink sink;
+    Channels channels(sink, {});
+    channels.OpenForWriting("/dev/full", 2);
+    channels.OpenForWriting("kept.txt", 3);
+    channels.WriteLine(2, "lost");
+    channels.WriteLine(3, "kept");
+    EXPECT_THROW(channels.CloseAll(), SinkRaised);
+    EXPECT_EQ(sink.Numbers(), std::vector<int>{61});
+    channels.Abandon();
+    channels.Abandon();
+    EXPECT_EQ(Read("kept.txt"), "kept\r\n");
+  }
+  {
+    // The destructor abandons too.
+    RecordingErrorSink sink;
+    Channels channels(sink, {});
+    channels.OpenForWriting("dropped.txt", 2);
+    channels.WriteLine(2, "still written");
+  }
+  EXPECT_EQ(Read("dropped.txt"), "still written\r\n");
+}
+
+TEST_F(ChannelsTest, PrinterBytesGoToThePrinterPath) {
+  Write("printer", "before\r\n");
+  RecordingErrorSink sink;
+  Channels channels(sink, ChannelSettings{.printerPath = folder_ + "/printer", .utf8Names = true});
+  channels.PrinterWrite("", Ending::NextZone);
+  channels.PrinterWrite("abc", Ending::NewLine);
+  channels.PrinterWrite(std::string(81, 'z'), Ending::NewLine);
+  channels.PrinterWrite("\x0c", Ending::NewLine);
+  channels.CloseAll();
+  EXPECT_EQ(Read("printer"), "before\r\n" + std::string(14, ' ') + "abc\r\n" + std::string(80, 'z') + "\r\nz\r\n\x0c\r\n");
+  // Opened at first use: nothing happens to it until something is printed.
+  std::filesystem::remove("printer");
+  Channels idle(sink, ChannelSettings{.printerPath = folder_ + "/printer", .utf8Names = true});
+  idle.CloseAll();
+  EXPECT_FALSE(std::filesystem::exists("printer"));
+  EXPECT_TRUE(sink.Numbers().empty());
+}
+
+TEST_F(ChannelsTest, NoPrinterIsRetriedUntilTheSinkGivesUp) {
+  int raised = 0;
+  struct Stop {};
+  class CountingSink : public ErrorSink {
+   public:
+    explicit CountingSink(int& raised) : raised_(raised) {}
+    void Raise(int number, const FailurePlace& place) override {
+      EXPECT_EQ(number, 68);
+      EXPECT_EQ(place.operation, Operation::PrinterWrite);
+      if (++raised_ == 3) throw Stop{};
+    }
+
+   private:
+    int& raised_;
+  } counting(raised);
+  Channels none(counting, {});
+  EXPECT_THROW(none.PrinterWrite("x", Ending::NewLine), Stop);
+  EXPECT_EQ(raised, 3);
+  EXPECT_EQ(none.ErrorNumber(), 68);
+}
+
+}  // namespace
+}  // namespace folimatic

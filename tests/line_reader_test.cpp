@@ -1,0 +1,191 @@
+#include "platform/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace folimatic {
+namespace {
+
+// Bytes from a string, at most `chunk` at a time (a pipe gives short reads).
+class StringSource final : public ByteSource {
+ public:
+  explicit StringSource(std::string bytes, std::size_t chunk = SIZE_MAX) : bytes_(std::move(bytes)), chunk_(chunk) {}
+  std::size_t Read(char* into, std::size_t size) override {
+    const std::size_t count = std::min({size, chunk_, bytes_.size() - pos_});
+    bytes_.copy(into, count, pos_);
+    pos_ += count;
+    ++reads_;
+    return count;
+  }
+  int Reads() const { return reads_; }
+
+ private:
+  std::string bytes_;
+  std::size_t chunk_;
+  std::size_t pos_ = 0;
+  int reads_ = 0;
+};
+
+constexpr std::size_t kMax = 32767;
+
+std::vector<std::string> AllLines(const std::string& bytes, std::size_t blockSize, std::size_t chunk = SIZE_MAX) {
+  StringSource source(bytes, chunk);
+  LineReader reader(kMax, blockSize);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!reader.AtEnd(source)) {
+    EXPECT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+    lines.push_back(line);
+  }
+  EXPECT_EQ(reader.ReadLine(source, line), LineReader::Result::NoLine);
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(LineReader, SplitsLinesAsTheTableSaysWhateverTheBlockSize) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF", "a\r\nbc\r\n", {"a", "bc"}},
+      {"a lone LF stays in the line", "a\nb\r\n", {"a\nb"}},
+      {"a lone CR ends a line", "a\rb\r", {"a", "b"}},
+      {"LF CR: the CR after an LF goes on", "a\n\rb\r", {"a\n\rb"}},
+      {"LF CR at a line's start", "\n\rx\r\n", {"\n\rx"}},
+      {"an LF after the line end opens the next line", "a\r\n\nb\r\n", {"a", "\nb"}},
+      {"CR CR gives an empty line", "a\r\r\n", {"a", ""}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"NUL bytes are dropped", std::string("a\0b\r\n\0\0c\r\n", 10), {"ab", "c"}},
+      {"a 26 inside a line ends it and the text", "ab\x1a" "cd\r\nef\r\n", {"ab"}},
+      {"a 26 right after a CR", "a\r\x1a" "b\r\n", {"a"}},
+      {"a 26 right after CR LF", "a\r\n\x1a\r\n", {"a"}},
+      {"a 26 first", "\x1a" "abc", {}},
+      {"no final CR", "a\r\nlast", {"a", "last"}},
+      {"a final lone LF belongs to the last line", "a\r\nb\n", {"a", "b\n"}},
+      {"empty file", "", {}},
+      {"only NULs", std::string(5, '\0'), {}},
+      {"a NUL between CR and LF: the LF still belongs to the end", std::string("a\r\0\nb", 5), {"a", "b"}},
+      {"a NUL between LF and CR: the CR still goes on", std::string("a\n\0\rb\r", 6), {"a\n\rb"}},
+      {"a NUL before a 26", std::string("a\0\x1a" "b", 4), {"a"}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t block : {1, 2, 3, 5, 64 * 1024}) {
+      SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
+      EXPECT_EQ(AllLines(c.bytes, block), c.lines);
+      EXPECT_EQ(AllLines(c.bytes, 64, 1), c.lines) << "one byte per read";
+    }
+  }
+}
+
+TEST(LineReader, TheCrLfEndSplitAcrossTwoBlocks) {
+  // The CR is the last byte of the first block, the LF the first of the next.
+  StringSource source("ab\r\ncd\r\n");
+  LineReader reader(kMax, 3);
+  std::string line;
+  ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+  EXPECT_EQ(line, "ab");
+  EXPECT_EQ(source.Reads(), 1);
+  ASSERT_FALSE(reader.AtEnd(source));
+  ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+  EXPECT_EQ(line, "cd");
+  EXPECT_TRUE(reader.AtEnd(source));
+}
+
+TEST(LineReader, TheLongestLineAndOneByteMore) {
+  for (std::size_t block : {7, 4096, 256 * 1024}) {
+    SCOPED_TRACE(block);
+    {
+      StringSource source(std::string(kMax, 'x') + "\r\n" + "next\r\n");
+      LineReader reader(kMax, block);
+      std::string line;
+      ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+      EXPECT_EQ(line.size(), kMax);
+      ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+      EXPECT_EQ(line, "next");
+    }
+    {
+      // NUL bytes do not count.
+      std::string bytes = std::string(kMax, 'x');
+      bytes.insert(100, 3, '\0');
+      StringSource source(bytes + "\r\n");
+      LineReader reader(kMax, block);
+      std::string line;
+      ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+      EXPECT_EQ(line.size(), kMax);
+    }
+    {
+      StringSource source(std::string(kMax, 'x') + "yz\r\nnext\r\n");
+      LineReader reader(kMax, block);
+      std::string line;
+      ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::TooLong);
+      EXPECT_EQ(line, std::string(kMax, 'x'));
+      // Going on takes the rest of the line.
+      ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+      EXPECT_EQ(line, "yz");
+    }
+  }
+}
+
+TEST(LineReader, TheCallersStringKeepsItsStorage) {
+  StringSource source("a fairly long first line of text\r\nb\r\n");
+  LineReader reader(kMax, 8);
+  std::string line;
+  reader.ReadLine(source, line);
+  const std::size_t capacity = line.capacity();
+  const char* storage = line.data();
+  reader.ReadLine(source, line);
+  EXPECT_EQ(line, "b");
+  EXPECT_EQ(line.capacity(), capacity);
+  EXPECT_EQ(line.data(), storage);
+}
+
+// Whatever the bytes, the lines with their ends put back give the text up to
+// the first 26 without its NUL bytes; a line holds a 13 only right after a 10.
+TEST(LineReader, LinesAndTheirEndsGiveBackTheText) {
+  std::mt19937 random(20240611);
+  const char alphabet[] = {'a', 'b', '\r', '\r', '\n', '\n', '\0', '\x1a'};
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t length = random() % 200;
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) {
+      // The 26 is rare, so that most texts run long.
+      const std::size_t pick = random() % (round % 4 == 0 ? 8 : 7);
+      bytes += alphabet[pick];
+    }
+    std::string text = bytes.substr(0, bytes.find('\x1a'));
+    std::erase(text, '\0');
+    for (std::size_t block : {1, 2, 3, 16, 4096}) {
+      SCOPED_TRACE(::testing::PrintToString(bytes) + " block " + std::to_string(block));
+      const Lines lines = AllLines(bytes, block);
+      std::size_t pos = 0;
+      for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string& line = lines[n];
+        for (std::size_t i = 0; i < line.size(); ++i) {
+          if (line[i] == '\r') {
+            ASSERT_TRUE(i > 0 && line[i - 1] == '\n') << "a 13 ends a line";
+          }
+        }
+        ASSERT_EQ(text.substr(pos, line.size()), line);
+        pos += line.size();
+        if (pos == text.size()) {
+          ASSERT_EQ(n + 1, lines.size()) << "only the last line ends with the text";
+          break;
+        }
+        ASSERT_EQ(text[pos], '\r');
+        ++pos;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
+      }
+      ASSERT_EQ(pos, text.size());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folimatic
