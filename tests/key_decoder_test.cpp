@@ -1,0 +1,109 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace folimatic {
+namespace {
+
+constexpr KeyEvent Char(std::uint8_t ch) { return KeyEvent{ch, SpecialKey::None}; }
+constexpr KeyEvent Special(SpecialKey key) { return KeyEvent{0, key}; }
+
+std::vector<KeyEvent> Drain(KeyDecoder& decoder) {
+  std::vector<KeyEvent> keys;
+  while (auto key = decoder.Next()) keys.push_back(*key);
+  return keys;
+}
+
+// Feeds the bytes at once, then (as after the escape timeout) flushes.
+std::vector<KeyEvent> Decode(const std::string& bytes, bool utf8 = true, std::vector<KeySequence> known = {}) {
+  KeyDecoder decoder(utf8, std::move(known));
+  decoder.Feed(bytes);
+  decoder.Flush();
+  EXPECT_FALSE(decoder.Holding());
+  return Drain(decoder);
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<KeyEvent> keys;
+};
+
+TEST(KeyDecoderTest, DecodesTheKeysTerminalsSend) {
+  using K = SpecialKey;
+  const std::vector<Case> cases = {
+      {"letters", "aZ1 ~", {Char('a'), Char('Z'), Char('1'), Char(' '), Char('~')}},
+      {"enter is 13, line feed too", "\r\n", {Char(13), Char(13)}},
+      {"backspace as 127 and as 8", "\x7f\x08", {Char(8), Char(8)}},
+      {"tab and control letters", "\t\x01", {Char(9), Char(1)}},
+      {"arrows, CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {Special(K::Up), Special(K::Down), Special(K::Right), Special(K::Left)}},
+      {"arrows, SS3", "\x1bOA\x1bOB\x1bOC\x1bOD", {Special(K::Up), Special(K::Down), Special(K::Right), Special(K::Left)}},
+      {"arrow with a modifier", "\x1b[1;5A", {Special(K::Up)}},
+      {"home and end, xterm", "\x1b[H\x1b[F\x1bOH\x1bOF", {Special(K::Home), Special(K::End), Special(K::Home), Special(K::End)}},
+      {"home and end, VT220", "\x1b[1~\x1b[4~", {Special(K::Home), Special(K::End)}},
+      {"home and end, rxvt", "\x1b[7~\x1b[8~", {Special(K::Home), Special(K::End)}},
+      {"insert, delete, page up and down", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+       {Special(K::Insert), Special(K::Delete), Special(K::PageUp), Special(K::PageDown)}},
+      {"shifted delete, rxvt", "\x1b[3$x", {Special(K::Delete), Char('x')}},
+      {"F1 in its forms", "\x1bOP\x1b[11~\x1b[[A\x1b[1;2P",
+       {Special(K::Function), Special(K::Function), Special(K::Function), Special(K::Function)}},
+      {"F12", "\x1b[24~", {Special(K::Function)}},
+      {"unknown CSI taken whole", "\x1b[99;7zq", {Special(K::Other), Char('q')}},
+      {"private CSI", "\x1b[?1;2c", {Special(K::Other)}},
+      {"unknown tilde number", "\x1b[42~", {Special(K::Other)}},
+      {"Alt with a letter", "\x1bx", {Special(K::Other)}},
+      {"lone escape after the timeout", "\x1b", {Char(27)}},
+      {"escape followed by a sequence", "\x1b\x1b[A", {Char(27), Special(K::Up)}},
+      {"cut-off sequence after the timeout", "\x1b[1;", {Special(K::Other)}},
+      {"sequence broken by a control byte", "\x1b[1\r", {Special(K::Other), Char(13)}},
+      {"UTF-8 e acute is 130", "\xc3\xa9", {Char(130)}},
+      {"UTF-8 box drawing and pound", "\xe2\x95\x94\xc2\xa3", {Char(201), Char(156)}},
+      {"UTF-8 without a code page byte is dropped", "a\xe2\x82\xac" "b", {Char('a'), Char('b')}},
+      {"broken UTF-8 is dropped", "\xc3" "a\x80", {Char('a')}},
+      {"cut-off UTF-8 is dropped", "a\xe2\x95", {Char('a')}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
+}
+
+TEST(KeyDecoderTest, OutsideUtf8BytesPassAsTheyAre) {
+  EXPECT_EQ(Decode("\xc3\xa9\x82", false), (std::vector<KeyEvent>{Char(0xc3), Char(0xa9), Char(0x82)}));
+}
+
+TEST(KeyDecoderTest, TheTerminalsOwnSequencesWin) {
+  // A terminal whose F1 would otherwise read as an unknown sequence.
+  const std::vector<KeySequence> known = {{"\x1b[Zz", SpecialKey::Function}, {"\x7f", SpecialKey::Delete}};
+  EXPECT_EQ(Decode("\x1b[Zz\x1b[Z\x7f", true, known),
+            (std::vector<KeyEvent>{Special(SpecialKey::Function), Special(SpecialKey::Other), Char(8)}));
+}
+
+TEST(KeyDecoderTest, SequencesSplitAcrossReadsWaitForTheirRest) {
+  KeyDecoder decoder(true);
+  decoder.Feed("\x1b");
+  EXPECT_TRUE(decoder.Holding());
+  EXPECT_EQ(decoder.Next(), std::nullopt);
+  decoder.Feed("[");
+  decoder.Feed("2");
+  EXPECT_EQ(decoder.Next(), std::nullopt);
+  decoder.Feed("~\xc3");
+  EXPECT_EQ(decoder.Next(), Special(SpecialKey::Insert));
+  EXPECT_TRUE(decoder.Holding());
+  decoder.Feed("\xa9");
+  EXPECT_EQ(decoder.Next(), Char(130));
+  EXPECT_FALSE(decoder.Holding());
+}
+
+TEST(KeyDecoderTest, ClearDropsHeldAndDecodedKeys) {
+  KeyDecoder decoder(true);
+  decoder.Feed("ab\x1b[");
+  decoder.Clear();
+  EXPECT_FALSE(decoder.Holding());
+  EXPECT_EQ(decoder.Next(), std::nullopt);
+  decoder.Feed("A");
+  EXPECT_EQ(decoder.Next(), Char('A'));
+}
+
+}  // namespace
+}  // namespace folimatic

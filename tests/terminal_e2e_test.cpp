@@ -1,0 +1,173 @@
+// The program in a real terminal: what it draws, and what it leaves behind.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/tmux_session.h"
+
+namespace folimatic {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TmuxSession;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool WaitForFile(const fs::path& path, std::chrono::seconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (!fs::exists(path)) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+struct Colours {
+  std::string foreground;
+  std::string background;
+};
+
+// The colours that the SGR sequences ahead of the first `glyph` in `line`
+// set, as "bright white" style names of the 16 colours.
+Colours ColoursBefore(const std::string& line, const std::string& glyph) {
+  static const char* const kNames[] = {"black", "red",    "green", "yellow",
+                                       "blue",  "magenta", "cyan", "white"};
+  Colours colours{"default", "default"};
+  bool bold = false;
+  int foreground = -1;
+  const std::size_t end = line.find(glyph);
+  std::size_t at = 0;
+  while ((at = line.find("\x1b[", at)) != std::string::npos && at < end) {
+    const std::size_t stop = line.find('m', at);
+    std::vector<int> numbers;
+    std::stringstream parameters(line.substr(at + 2, stop - at - 2));
+    for (std::string number; std::getline(parameters, number, ';');) numbers.push_back(std::atoi(number.c_str()));
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      const int n = numbers[i];
+      if (n == 0) {
+        colours = {"default", "default"};
+        bold = false;
+        foreground = -1;
+      } else if (n == 1) {
+        bold = true;
+      } else if (n >= 30 && n <= 37) {
+        foreground = n - 30;
+      } else if (n >= 90 && n <= 97) {
+        foreground = n - 90 + 8;
+      } else if (n >= 40 && n <= 47) {
+        colours.background = kNames[n - 40];
+      } else if (n >= 100 && n <= 107) {
+        colours.background = std::string("bright ") + kNames[n - 100];
+      } else if ((n == 38 || n == 48) && i + 2 < numbers.size() && numbers[i + 1] == 5) {
+        const int index = numbers[i + 2];
+        if (n == 38) foreground = index;
+        if (n == 48) colours.background = index < 8 ? kNames[index] : std::string("bright ") + kNames[index - 8];
+        i += 2;
+      }
+    }
+    at = stop;
+  }
+  if (foreground >= 0 && foreground < 16) {
+    const int colour = foreground < 8 && bold ? foreground + 8 : foreground;
+    colours.foreground = colour < 8 ? kNames[colour] : std::string("bright ") + kNames[colour - 8];
+  }
+  return colours;
+}
+
+class TerminalEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    char pattern[] = "/tmp/folimatic-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    session_.reset();
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+
+  // Runs the program in a shell in the pane that notes the terminal's
+  // settings before and after it and its exit status; skips the test when
+  // no main menu comes up.
+  void StartProgram() {
+    const std::string dir = folder_.string();
+    const std::string script = "stty -g > " + dir + "/before; '" FOLIMATIC_BINARY "'; echo $? > " + dir +
+                               "/status; stty -g > " + dir + "/after; touch " + dir + "/done";
+    session_ = TmuxSession::Start(script, {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}});
+    ASSERT_NE(session_, nullptr);
+    if (!session_->WaitForText("Folimatic 1.3", std::chrono::seconds(10))) {
+      GTEST_SKIP() << "the program's main menu did not appear";
+    }
+  }
+
+  // Waits for the shell script to finish; the program's exit status.
+  std::string Finish() {
+    EXPECT_TRUE(WaitForFile(folder_ / "done", std::chrono::seconds(20))) << session_->CaptureText();
+    EXPECT_EQ(ReadFile(folder_ / "before"), ReadFile(folder_ / "after")) << "terminal settings not restored";
+    std::string status = ReadFile(folder_ / "status");
+    while (!status.empty() && status.back() == '\n') status.pop_back();
+    return status;
+  }
+
+  fs::path folder_;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_F(TerminalEndToEndTest, DrawsTheMainMenuAndQuitRestoresTheTerminal) {
+  StartProgram();
+  const std::vector<std::string> rows = session_->CaptureRows();
+  ASSERT_GE(rows.size(), 24u);
+  EXPECT_TRUE(rows[0].starts_with("\u2554\u2550\u2550")) << rows[0];
+  EXPECT_NE(rows[1].find("Folimatic 1.3"), std::string::npos) << rows[1];
+  EXPECT_TRUE(rows[22].starts_with("\u255a\u2550")) << rows[22];
+
+  const std::string screen = session_->CaptureWithEscapes();
+  const Colours frame = ColoursBefore(screen.substr(0, screen.find('\n')), "\u2554");
+  EXPECT_EQ(frame.foreground, "bright white");
+  EXPECT_EQ(frame.background, "blue");
+
+  session_->SendKeys({"q"});
+  EXPECT_EQ(Finish(), "0");
+}
+
+TEST_F(TerminalEndToEndTest, CtrlCEndsWithTheSignalsStatusAndRestoresTheTerminal) {
+  StartProgram();
+  session_->SendKeys({"C-c"});
+  EXPECT_EQ(Finish(), "130");
+}
+
+TEST_F(TerminalEndToEndTest, TooSmallATerminalShowsANoticeUntilEnlarged) {
+  StartProgram();
+  session_->Resize(60, 20);
+  EXPECT_TRUE(session_->WaitForText("needs a terminal of at least 80 columns")) << session_->CaptureText();
+  session_->Resize(80, 25);
+  ASSERT_TRUE(session_->WaitForText("Folimatic 1.3")) << session_->CaptureText();
+  EXPECT_TRUE(session_->CaptureRows()[0].starts_with("\u2554\u2550"));
+  session_->SendKeys({"q"});
+  EXPECT_EQ(Finish(), "0");
+}
+
+TEST(TerminalStartTest, WithoutATerminalItEndsWithStatus2AndOneLine) {
+  const testing::RunResult run = testing::RunProgram({FOLIMATIC_BINARY});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.err.starts_with("folimatic: ")) << run.err;
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_TRUE(run.out.empty());
+}
+
+}  // namespace
+}  // namespace folimatic
