@@ -134,6 +134,7 @@ void Terminal::Suspend() {
   // Continued: the terminal may have been used for anything meanwhile.
   EnterRawMode();
   signals::ThrowIfEnding();
+  signals::TakeRedraw();  // the resumption's own request: drawn right here
   QuerySize();
   needFull_ = true;
   if (presented_) Paint(true);
@@ -255,6 +256,11 @@ void Terminal::WriteAll(const std::string& bytes) {
     const ssize_t written = write(kOutput, bytes.data() + done, bytes.size() - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
+      // A write cut short by an end request: the rest could block again.
+      if (done < bytes.size() && signals::PendingEnd() != 0) {
+        needFull_ = true;
+        signals::ThrowIfEnding();
+      }
       continue;
     }
     if (written < 0 && errno == EINTR) {
