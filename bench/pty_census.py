@@ -3,7 +3,7 @@
 
 Usage: pty_census.py PROGRAM FILE [--time-report PATH]
 
-Waits for the main menu, then types ahead in one go: C, the file name, Enter,
+Waits for the main menu (the word "choice" of its prompt), then types ahead in one go: C, the file name, Enter,
 a key for the report's final wait, Q to quit and one more key that cuts the
 farewell pauses short. Prints the seconds from the keys to the report on the
 screen and from the keys to the end of the program.
@@ -60,11 +60,11 @@ def main():
         if report_at is not None:
             continue
         seen += chunk
-        if keys_at is None and b"Type your choice" in seen:
+        if keys_at is None and b"choice" in seen:
             seen.clear()
             keys_at = time.monotonic()
             os.write(master, b"C" + source.encode() + b"\rxQz")
-        elif keys_at is not None and b"Press any key" in seen:
+        elif keys_at is not None and b"Press" in seen:
             report_at = time.monotonic()
         elif len(seen) > 1 << 16:
             del seen[: len(seen) - 64]
