@@ -40,7 +40,7 @@ struct Colours {
 };
 
 // The colours that the SGR sequences ahead of the first `glyph` in `line`
-// set, as "bright white" style names of the 16 colours.
+// set, as names of the 16 colours ("bright white").
 Colours ColoursBefore(const std::string& line, const std::string& glyph) {
   static const char* const kNames[] = {"black", "red",    "green", "yellow",
                                        "blue",  "magenta", "cyan", "white"};
@@ -138,6 +138,10 @@ TEST_F(TerminalEndToEndTest, DrawsTheMainMenuAndQuitRestoresTheTerminal) {
   const Colours frame = ColoursBefore(screen.substr(0, screen.find('\n')), "\u2554");
   EXPECT_EQ(frame.foreground, "bright white");
   EXPECT_EQ(frame.background, "blue");
+  // tmux carries colours over from one row to the next.
+  const Colours title = ColoursBefore(screen, "Folimatic");
+  EXPECT_EQ(title.foreground, "bright yellow");
+  EXPECT_EQ(title.background, "blue");
 
   session_->SendKeys({"q"});
   EXPECT_EQ(Finish(), "0");
