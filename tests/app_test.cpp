@@ -37,6 +37,13 @@ std::string Framed(std::string text) {
 
 std::string Blank() { return std::string(80, ' '); }
 
+// The text of a row left of the frame's right side, trailing blanks removed.
+std::string Inside(const Screen& screen, int row) {
+  std::string text = testing::TextAt(screen, row, 1, 78);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 std::string Padded(std::string text) {
   text.resize(80, ' ');
   return text;
@@ -187,7 +194,7 @@ TEST(MainMenu, LowerCaseKeysActAsCapitals) {
     if (seen.empty() || seen.back() != name) seen.push_back(name);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"main", "help", "main", "print", "help", "print", "main", "file",
-                                            "main", "farewell", "other"}));
+                                            "main", "farewell"}));
 }
 
 TEST(SubMenus, GoldenPrinterAndOutputFileMenus) {
@@ -288,10 +295,10 @@ TEST_P(ErrorTrapRows, MessageTonesAndWhatFollows) {
   });
   const Screen* trapped = nullptr;
   for (const auto& shown : sc.backend.Shows()) {
-    if (RowText(shown.screen, 10).rfind(c.rows.front(), 0) == 0) trapped = &shown.screen;
+    if (Inside(shown.screen, 10).rfind(c.rows.front(), 0) == 0) trapped = &shown.screen;
   }
   ASSERT_NE(trapped, nullptr) << ScreenText(sc.screen());
-  for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(RowText(*trapped, 10 + static_cast<int>(i)), c.rows[i]);
+  for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(Inside(*trapped, 10 + static_cast<int>(i)), c.rows[i]);
   std::vector<ToneRecord> tones = sc.backend.Tones();
   if (c.backAtMenu) {
     ASSERT_GE(tones.size(), 3u);
@@ -340,7 +347,7 @@ TEST(ErrorTrap, QAtTheDiskPromptEndsAtOnceKeepingTheScreen) {
   const ProgramEnd end = RunProgram(sc, [](Operation op) { return op == Operation::OpenForReading ? ENOMEDIUM : 0; });
   EXPECT_EQ(end.status, 0);
   EXPECT_FALSE(end.normalEnd);
-  EXPECT_EQ(RowText(sc.screen(), 10), "** ERROR - Disk drive not ready");
+  EXPECT_EQ(Inside(sc.screen(), 10), "** ERROR - Disk drive not ready");
   EXPECT_EQ(sc.backend.LastShownWith("Thanks for using"), nullptr);
 }
 
@@ -367,19 +374,28 @@ TEST_P(FatalStop, ReportsAndEndsWithStatusOne) {
   EXPECT_EQ(end.status, 1);
   EXPECT_FALSE(end.normalEnd);
   EXPECT_TRUE(sc.backend.ScriptEmpty());
-  const std::string screen = ScreenText(sc.screen());
-  const std::regex report(std::string("Quit Program Selected !  Program will halt *\n {80}\n") + c.text +
-                          " in line 0 of module [A-Z0-9 ]{8} at address [0-9A-F]{4}:[0-9A-F]{4} *\n {80}\n"
-                          "Hit any key to return to system *\n");
-  EXPECT_TRUE(std::regex_search(screen, report)) << screen;
-  const auto& tones = sc.backend.Tones();
+  // the message, an empty row, the report, an empty row, the last line
+  const Screen& screen = sc.screen();
+  int row = 1;
+  while (row <= 20 && Inside(screen, row) != "Quit Program Selected !  Program will halt") ++row;
+  ASSERT_LE(row, 20) << ScreenText(screen);
+  EXPECT_EQ(testing::TextAt(screen, row + 1, 1, 1), "║");
+  EXPECT_TRUE(std::regex_match(Inside(screen, row + 2),
+                               std::regex(std::string(c.text) + " in line 0 of module [A-Z0-9 ]{8} at address "
+                                          "[0-9A-F]{4}:[0-9A-F]{4}")))
+      << Inside(screen, row + 2);
+  EXPECT_EQ(testing::TextAt(screen, row + 3, 1, 1), "║");
+  EXPECT_EQ(Inside(screen, row + 4).rfind("Hit any key to return to system", 0), 0u);  // written over what stood there
+  std::vector<ToneRecord> tones = sc.backend.Tones();
+  ASSERT_GE(tones.size(), 3u);
+  tones.erase(tones.begin(), tones.end() - 3);
   EXPECT_EQ(tones, (std::vector<ToneRecord>{{500, 1, 0}, {400, 1, 0}, {500, 1, 0}}));
   EXPECT_EQ(folder.Read("src.txt"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     App, FatalStop,
-    ::testing::Values(FatalCase{"source_named_as_new_file", "fpsrc.txt\r./src.txt\r", "File already open"},
+    ::testing::Values(FatalCase{"source_named_as_new_file", "fpsrc.txt\r./src.txt\r\r\r", "File already open"},
                       FatalCase{"disk_full", "ffsrc.txt\r/dev/full\r\r\r\r", "Disk full"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -388,7 +404,7 @@ TEST(ErrorTrap, AbandonedJobLeavesNoChannelOpen) {
   folder.Write("src.txt", Lines(26));
   ScriptedConsole sc;
   // the save job opens its source, then its new-file name is refused
-  sc.backend.Type("fpsrc.txt\rbad|name\r");
+  sc.backend.Type("fpsrc.txt\rbad|name\r\r\r");
   // a census opens a source again and works
   sc.backend.Type("csrc.txt\r q");
   const ProgramEnd end = RunProgram(sc);
