@@ -18,9 +18,8 @@ void LineReader::FindNul(std::size_t from) {
   nextNul_ = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - block_.get()) : textEnd_;
 }
 
-bool LineReader::Fill(ByteSource& source) {
+bool LineReader::Refill(ByteSource& source) {
   if (textOver_) return false;
-  if (pos_ < textEnd_) return true;
   if (pos_ < end_) {
     // The block holds a 26 at pos_: the text is over.
     textOver_ = true;
@@ -46,7 +45,7 @@ bool LineReader::Fill(ByteSource& source) {
   return true;
 }
 
-bool LineReader::AtEnd(ByteSource& source) {
+bool LineReader::AtEndAfterSkipping(ByteSource& source) {
   for (;;) {
     if (!Fill(source)) return true;
     if (pos_ == nextNul_) {
@@ -87,7 +86,13 @@ LineReader::Result LineReader::ReadLine(ByteSource& source, std::string& line) {
         if (line.size() + count > maxLength_) break;  // too long: taken below
         line.append(data + pos_, count);
         pos_ = cr + 1;
-        dropTen_ = true;
+        // The 10 of the line end, when it is at hand; otherwise the next
+        // look at the text drops it.
+        if (pos_ < stop && data[pos_] == kLf) {
+          ++pos_;
+        } else {
+          dropTen_ = true;
+        }
         return Result::Line;
       }
       from = cr + 1;

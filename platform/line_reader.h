@@ -26,7 +26,7 @@ class ByteSource {
 
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultBlockSize = 256 * 1024;
+  static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
 
   enum class Result {
     Line,     // a line is in `line`
@@ -38,14 +38,21 @@ class LineReader {
   explicit LineReader(std::size_t maxLength, std::size_t blockSize = kDefaultBlockSize);
 
   // True when no byte is left, or the next byte is 26.
-  bool AtEnd(ByteSource& source);
+  bool AtEnd(ByteSource& source) {
+    // Most of the time the next byte is plain text.
+    if (pos_ < nextNul_ && !dropTen_) return false;
+    return AtEndAfterSkipping(source);
+  }
   // The next line without its end into `line`, whose storage is reused. After
   // TooLong the rest of the line comes as the next line.
   Result ReadLine(ByteSource& source, std::string& line);
 
  private:
+  // Skips NULs and the 10 of a line end, reading blocks as needed.
+  bool AtEndAfterSkipping(ByteSource& source);
   // Reads the next block when the current one is used up; false at the end.
-  bool Fill(ByteSource& source);
+  bool Fill(ByteSource& source) { return pos_ < textEnd_ || Refill(source); }
+  bool Refill(ByteSource& source);
   void FindNul(std::size_t from);
 
   std::size_t maxLength_;
