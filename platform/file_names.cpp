@@ -75,7 +75,7 @@ bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a'
 
 bool IsRefused(unsigned char c) {
   if (c < 32 || c == 127) return true;
-  return std::strchr("*?\"+,;<>=[]|", c) != nullptr && c != 0;
+  return std::strchr("*?\"+,;<>=[]|", c) != nullptr;
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ class PrinterPort {
   // Writes some of the bytes; `written` is how many went out.
   virtual int Write(const char* data, std::size_t size, std::size_t& written) = 0;
   virtual int Close() = 0;
-  // The system call a Write or Close is about to make, when it has one, for
-  // the fault hook; false when the port makes none.
+  // True when Open, Write and Close are system calls (which the fault hook
+  // of the channels may stand in for); false for a port that makes none.
   virtual bool MakesSystemCalls() const = 0;
 };
 

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/signals.h"
 #include "tests/support/recording_error_sink.h"
 
 namespace folimatic {
@@ -379,6 +382,49 @@ TEST_F(ChannelsTest, AbandonWritesWhatIsPendingAndNeverThrows) {
     channels.WriteLine(2, "still written");
   }
   EXPECT_EQ(Read("dropped.txt"), "still written\r\n");
+}
+
+// An end request (Ctrl-C) stops a job at the next block it reads or writes;
+// what was written so far is in the new file after Abandon. Run in a child
+// process, since the request stays noted for the rest of its life.
+TEST_F(ChannelsTest, AnEndRequestStopsAtTheNextBlockAndKeepsTheLinesWritten) {
+  std::string source;
+  for (int n = 0; n < 40000; ++n) source += "source line " + std::to_string(n) + "\r\n";
+  Write("src.txt", source);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signals::Install();
+    RecordingErrorSink sink;
+    Channels channels(sink, {});
+    channels.OpenForReading("src.txt", 1);
+    channels.OpenForWriting("new.txt", 2);
+    int written = 0;
+    int status = 0;
+    try {
+      std::string line;
+      while (!channels.AtEnd(1)) {
+        channels.ReadLine(1, line);
+        channels.WriteLine(2, line);
+        if (++written == 100) raise(SIGINT);
+      }
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    channels.Abandon();
+    std::ofstream("count.txt") << written;
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  const int written = std::stoi(Read("count.txt"));
+  EXPECT_GE(written, 100);
+  EXPECT_LT(written, 40000) << "stopped before the end of the source";
+  std::string expected;
+  for (int n = 0; n < written; ++n) expected += "source line " + std::to_string(n) + "\r\n";
+  EXPECT_TRUE(Read("new.txt") == expected);
 }
 
 TEST_F(ChannelsTest, PrinterBytesGoToThePrinterPath) {
