@@ -244,6 +244,7 @@ struct Channels::State {
   }
 
   void Append(Channel& c, const char* data, std::size_t size) {
+    if (size == 0) return;  // an empty text may have no storage at all
     std::memcpy(c.out.get() + c.used, data, size);
     c.used += size;
   }
