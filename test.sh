@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Folimatic twice (a normal build, and one
 # with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test
-# in both.
+# in both; then builds the fuzz targets with Clang and runs each for
+# FUZZ_SECONDS seconds (30 by default) on a copy of its corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
@@ -13,3 +14,24 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DFOLIMATIC_SANITIZE=ON >/
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
 echo "All tests passed in both builds."
+fuzz_seconds="${FUZZ_SECONDS:-30}"
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DFOLIMATIC_FUZZ=ON -DFOLIMATIC_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs" --target fuzz_targets
+fuzz_work="$(mktemp -d)"
+trap 'rm -rf "$fuzz_work"' EXIT
+for target in build-fuzz/fuzz/*_fuzz; do
+  name="$(basename "$target")"
+  # The run adds what it finds to a copy; the corpus in the repo stays as it is.
+  mkdir -p "$fuzz_work/$name"
+  cp tests/fuzz/corpus/"$name"/* "$fuzz_work/$name/"
+  echo "Fuzzing $name for ${fuzz_seconds}s"
+  if ! (cd "$fuzz_work" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        "$OLDPWD/$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 "$name" >"$fuzz_work/$name.log" 2>&1); then
+    tail -n 60 "$fuzz_work/$name.log"
+    echo "Fuzz target $name failed (a crash, a sanitizer report or a broken invariant)." >&2
+    exit 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units)' "$fuzz_work/$name.log" || true
+done
+echo "Every fuzz target ran ${fuzz_seconds}s without a failure."

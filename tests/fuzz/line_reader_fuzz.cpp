@@ -1,0 +1,104 @@
+// The line reader on any bytes, any block size, any read sizes and any
+// longest line: the lines it gives, joined with the line ends they had, are
+// the bytes before the first 26 without their NULs.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/line_reader.h"
+#include "tests/fuzz/fuzz_input.h"
+
+namespace {
+
+using folimatic::LineReader;
+
+// Hands out the data in pieces whose sizes come from the fuzzer, often
+// shorter than asked for, as pipes and slow devices do.
+class PieceSource : public folimatic::ByteSource {
+ public:
+  PieceSource(std::string_view data, std::vector<std::size_t> pieces) : data_(data), pieces_(std::move(pieces)) {}
+  std::size_t Read(char* into, std::size_t size) override {
+    FUZZ_CHECK(size > 0);
+    FUZZ_CHECK(!ended_);  // nothing is asked for after the source said it was over
+    std::size_t count = std::min(size, data_.size() - at_);
+    if (!pieces_.empty()) count = std::min(count, std::max<std::size_t>(1, pieces_[next_++ % pieces_.size()]));
+    std::copy_n(data_.data() + at_, count, into);
+    at_ += count;
+    if (count == 0) ended_ = true;
+    return count;
+  }
+
+ private:
+  std::string_view data_;
+  std::vector<std::size_t> pieces_;
+  std::size_t at_ = 0;
+  std::size_t next_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  folimatic::fuzzing::FuzzInput input(data, size);
+  const std::size_t blockSize = static_cast<std::size_t>(input.Between(1, 300));
+  const std::uint8_t longest = input.Byte();
+  const std::size_t maxLength = longest == 0 ? std::size_t{32767} : longest;
+  std::vector<std::size_t> pieces;
+  for (int n = input.Between(0, 4); n > 0; --n) pieces.push_back(input.Byte());
+  const std::uint8_t atEndHabit = input.Byte();
+  const std::string_view bytes = input.Rest();
+
+  // What the lines must give back.
+  std::string expected;
+  for (const char c : bytes.substr(0, bytes.find('\x1a'))) {
+    if (c != '\0') expected += c;
+  }
+
+  PieceSource source(bytes, pieces);
+  LineReader reader(maxLength, blockSize);
+  std::size_t at = 0;
+  std::string line;
+  std::string lineSoFar;  // the text of the current line
+  for (int pass = 0;; ++pass) {
+    const bool askFirst = (atEndHabit >> (pass % 8)) & 1;
+    if (askFirst) {
+      const bool atEnd = reader.AtEnd(source);
+      FUZZ_CHECK(reader.AtEnd(source) == atEnd);  // asking again changes nothing
+      if (atEnd) break;
+    }
+    const LineReader::Result result = reader.ReadLine(source, line);
+    if (result == LineReader::Result::NoLine) {
+      FUZZ_CHECK(line.empty());
+      break;
+    }
+    FUZZ_CHECK(line.size() <= maxLength);
+    FUZZ_CHECK(expected.compare(at, line.size(), line) == 0);
+    FUZZ_CHECK(line.find('\0') == std::string::npos);
+    at += line.size();
+    lineSoFar += line;
+    // A 13 stays in the text only right after a 10 of the text.
+    for (std::size_t i = lineSoFar.size() - line.size(); i < lineSoFar.size(); ++i) {
+      if (lineSoFar[i] == '\r') FUZZ_CHECK(i > 0 && lineSoFar[i - 1] == '\n');
+    }
+    if (result == LineReader::Result::TooLong) {
+      FUZZ_CHECK(line.size() == maxLength);
+      FUZZ_CHECK(at < expected.size());  // the line goes on
+      lineSoFar.clear();  // its rest comes as a line of its own
+      continue;
+    }
+    // The line ended at a 13 (with the 10 after it) or at the end of the text.
+    if (at < expected.size()) {
+      FUZZ_CHECK(expected[at] == '\r');
+      FUZZ_CHECK(lineSoFar.empty() || lineSoFar.back() != '\n');
+      ++at;
+      if (at < expected.size() && expected[at] == '\n') ++at;
+    }
+    lineSoFar.clear();
+  }
+  FUZZ_CHECK(at == expected.size());
+  FUZZ_CHECK(reader.AtEnd(source));
+  FUZZ_CHECK(reader.ReadLine(source, line) == LineReader::Result::NoLine);
+  return 0;
+}
