@@ -79,7 +79,11 @@ struct Channels::State {
   };
 
   State(Channels& owner, ChannelSettings settings)
-      : owner(owner), settings(std::move(settings)), printer(MakePrinterPort(this->settings.printerPath)) {}
+      : owner(owner),
+        settings(std::move(settings)),
+        printer(this->settings.printerPath || !this->settings.systemPrinters
+                    ? MakePrinterPort(this->settings.printerPath)
+                    : MakeSystemPrinterPort(*this->settings.systemPrinters)) {}
 
   Channels& owner;
   ChannelSettings settings;

@@ -13,6 +13,7 @@
 
 #include "platform/ending.h"
 #include "platform/failure.h"
+#include "platform/printer_routes.h"
 
 namespace folimatic {
 
@@ -25,6 +26,9 @@ struct ChannelSettings {
   // Typed names are code page 437 text; in a UTF-8 locale they are turned
   // into UTF-8 before the file system sees them.
   bool utf8Names = true;
+  // Without a printerPath: the printers the program looks for itself (the
+  // parallel port, then the spooler). Without either there is no printer.
+  std::optional<SystemPrinters> systemPrinters;
 };
 
 class Channels {

@@ -1,0 +1,55 @@
+#include "platform/printer_routes.h"
+
+namespace folimatic {
+
+namespace {
+
+constexpr int kDeviceUnavailable = 68;
+
+class RoutedPrinter final : public PrinterPort {
+ public:
+  explicit RoutedPrinter(SystemPrinters printers)
+      : printers_(std::move(printers)), io_(printers_.parallelIo ? printers_.parallelIo : SystemParallelIo()) {}
+
+  int Open() override {
+    if (chosen_) return chosen_->Open();
+    if (io_->Exists(printers_.parallelPort)) {
+      auto port = std::make_unique<ParallelPrinter>(printers_.parallelPort, io_, printers_.busyTimeout);
+      const int number = port->Open();
+      if (number == 0) {
+        chosen_ = std::move(port);
+        return 0;
+      }
+      if (!port->Unreachable()) return number;
+    }
+    if (SpoolerFound(printers_.spooler)) {
+      chosen_ = std::make_unique<SpoolPrinter>(printers_.spooler);
+      return chosen_->Open();
+    }
+    return kDeviceUnavailable;
+  }
+  int Write(const char* data, std::size_t size, std::size_t& written) override {
+    written = 0;
+    return chosen_ ? chosen_->Write(data, size, written) : kDeviceUnavailable;
+  }
+  int Close() override {
+    if (!chosen_) return 0;
+    const int number = chosen_->Close();
+    chosen_.reset();  // the next use looks again
+    return number;
+  }
+  bool MakesSystemCalls() const override { return true; }
+
+ private:
+  SystemPrinters printers_;
+  std::shared_ptr<ParallelIo> io_;
+  std::unique_ptr<PrinterPort> chosen_;
+};
+
+}  // namespace
+
+std::unique_ptr<PrinterPort> MakeSystemPrinterPort(const SystemPrinters& printers) {
+  return std::make_unique<RoutedPrinter>(printers);
+}
+
+}  // namespace folimatic
