@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "FOLIMATIC_PRINTER=FILE  append everything printed to FILE (or a device).\n";
+    "FOLIMATIC_PRINTER=FILE  append everything printed to FILE (or a device);\n"
+    "                        without it: /dev/lp0, else `lp -o raw` (PRINTER, LPDEST).\n";
 
 }  // namespace
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     settings.printerPath = printer;
   }
   settings.utf8Names = terminal->Utf8();
+  settings.systemPrinters = folimatic::SystemPrinters{};
+  terminal->SetToneOutput(folimatic::ChooseToneOutput(terminal->OutputDescriptor()));
 
   folimatic::Console console(*terminal);
   folimatic::ProgramEnd end;
