@@ -28,7 +28,7 @@ struct ChannelSettings {
   bool utf8Names = true;
   // Without a printerPath: the printers the program looks for itself (the
   // parallel port, then the spooler). Without either there is no printer.
-  std::optional<SystemPrinters> systemPrinters;
+  std::optional<SystemPrinters> systemPrinters = std::nullopt;
 };
 
 class Channels {
