@@ -31,8 +31,8 @@ std::string_view TrimBlanks(std::string_view text) {
 Console::Console(ConsoleBackend& backend) : backend_(backend) {}
 
 void Console::AfterWrite() {
-  if (const int beeps = screen_.TakeBeeps(); beeps > 0) {
-    for (int i = 0; i < beeps; ++i) backend_.Beep();
+  if (screen_.BeepsPending()) {
+    for (int beeps = screen_.TakeBeeps(); beeps > 0; --beeps) backend_.Beep();
   }
   if (++writesSinceClockCheck_ < kWritesPerClockCheck) return;
   writesSinceClockCheck_ = 0;
@@ -52,6 +52,12 @@ void Console::ClearScreen() {
 }
 
 void Console::SetColour(int foreground, int background) { screen_.SetColour(foreground, background); }
+
+void Console::PutBox(int top, int bottom, const Screen::BoxGlyphs& glyphs) {
+  screen_.PutBox(top, bottom, glyphs);
+  screen_.NoteFrame(top, bottom);
+  AfterWrite();
+}
 
 void Console::MoveCursor(int row, int column) {
   screen_.MoveCursor(row, column);

@@ -45,6 +45,10 @@ class Console {
   // Drops every key typed ahead (the fatal stop).
   void DiscardTypeAhead();
 
+  // A frame from row `top` to row `bottom` (see Screen::PutBox), remembered
+  // as standing until one of its cells is written.
+  void PutBox(int top, int bottom, const Screen::BoxGlyphs& glyphs);
+
   // Shows the screen now.
   void Flush();
 

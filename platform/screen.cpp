@@ -1,19 +1,136 @@
 #include "platform/screen.h"
 
 #include <algorithm>
-#include <string>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace folimatic {
 
 namespace {
 constexpr int kTextViewRows = 24;  // rows 1 to 24 scroll as one view; row 25 never does
 constexpr int kTabWidth = 8;
+constexpr int kFrameLeft = 1;
+constexpr int kFrameRight = 79;
+
+// Bytes that act instead of showing: 7, 9 to 13 and 28 to 31.
+
+// Bytes below 32 that act instead of showing.
+constexpr bool kActs[32] = {false, false, false, false, false, false, false, true,  false, true,  true,
+                            true,  true,  true,  false, false, false, false, false, false, false, false,
+                            false, false, false, false, false, false, true,  true,  true,  true};
+
+std::size_t ScalarPlainPrefix(const char* text, std::size_t from, std::size_t limit) {
+  for (std::size_t i = from; i < limit; ++i) {
+    const auto ch = static_cast<std::uint8_t>(text[i]);
+    if (ch < 32 && kActs[ch]) return i;
+  }
+  return limit;
+}
+
+// Length of the leading part of `text` (at most `limit` bytes) that holds no
+// acting control byte. Most text holds no byte below 32 at all, which is
+// checked sixteen bytes at a time.
+std::size_t PlainPrefix(const char* text, std::size_t limit) {
+#if defined(__SSE2__)
+  if (limit >= 16) {
+    const __m128i top = _mm_set1_epi8(31);
+    // a byte is below 32 exactly when max(byte, 31) == 31
+    const auto anyLow = [&top](const char* at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, top), top)) != 0;
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= limit; i += 16) {
+      if (anyLow(text + i)) return ScalarPlainPrefix(text, i, limit);
+    }
+    // the last, partly overlapping, sixteen bytes
+    if (i < limit && anyLow(text + limit - 16)) return ScalarPlainPrefix(text, i, limit);
+    return limit;
+  }
+#endif
+  return ScalarPlainPrefix(text, 0, limit);
+}
 }  // namespace
 
 Screen::Screen() { Clear(); }
 
+void Screen::TouchAll() {
+  for (Frame& frame : frames_) frame.stands = false;
+  standing_ = 0;
+}
+
+void Screen::Touch(int row, int first, int last) {
+  if (standing_ == 0) return;
+  for (Frame& frame : frames_) {
+    if (!frame.stands) continue;
+    if (row == frame.top || row == frame.bottom) {
+      if (first <= kFrameRight) frame.stands = false;
+    } else if (row > frame.top && row < frame.bottom) {
+      if ((first <= kFrameLeft && kFrameLeft <= last) || (first <= kFrameRight && kFrameRight <= last)) {
+        frame.stands = false;
+      }
+    }
+  }
+  standing_ = 0;
+  for (const Frame& frame : frames_) standing_ += frame.stands ? 1 : 0;
+}
+
+void Screen::NoteFrame(int top, int bottom) {
+  Frame* slot = nullptr;
+  for (Frame& frame : frames_) {
+    if (frame.top == top && frame.bottom == bottom) slot = &frame;
+  }
+  for (Frame& frame : frames_) {
+    if (slot == nullptr && !frame.stands) slot = &frame;
+  }
+  if (slot == nullptr) return;
+  *slot = Frame{top, bottom, true};
+  standing_ = 0;
+  for (const Frame& frame : frames_) standing_ += frame.stands ? 1 : 0;
+}
+
+bool Screen::FrameStands(int top, int bottom) const {
+  for (const Frame& frame : frames_) {
+    if (frame.stands && frame.top == top && frame.bottom == bottom) return true;
+  }
+  return false;
+}
+
+void Screen::PutBox(int top, int bottom, const BoxGlyphs& glyphs) {
+  top = std::clamp(top, 1, kRows);
+  bottom = std::clamp(bottom, top, kRows);
+  const auto put = [this](int row, int column, std::uint8_t ch) {
+    const int index = Index(row, column);
+    chars_[index] = ch;
+    attributes_[index] = attribute_;
+  };
+  const auto edge = [this, &glyphs](int row) {
+    const int index = Index(row, kFrameLeft + 1);
+    std::memset(chars_.data() + index, glyphs.horizontal, kFrameRight - kFrameLeft - 1);
+    std::memset(attributes_.data() + index, attribute_, kFrameRight - kFrameLeft - 1);
+  };
+  for (int row = top + 1; row < bottom; ++row) {
+    put(row, kFrameLeft, glyphs.vertical);
+    put(row, kFrameRight, glyphs.vertical);
+  }
+  edge(top);
+  edge(bottom);
+  put(top, kFrameLeft, glyphs.topLeft);
+  put(top, kFrameRight, glyphs.topRight);
+  put(bottom, kFrameLeft, glyphs.bottomLeft);
+  put(bottom, kFrameRight, glyphs.bottomRight);
+  TouchAll();
+  row_ = bottom;
+  NewLine();
+}
+
 void Screen::Clear() {
-  std::fill(cells_.begin(), cells_.end(), Cell{' ', attribute_});
+  chars_.fill(' ');
+  attributes_.fill(attribute_);
+  TouchAll();
   row_ = 1;
   column_ = 1;
   wrapPending_ = false;
@@ -30,9 +147,12 @@ void Screen::MoveCursor(int row, int column) {
 }
 
 void Screen::ScrollTextView() {
-  std::copy(cells_.begin() + kColumns, cells_.begin() + kTextViewRows * kColumns, cells_.begin());
-  std::fill(cells_.begin() + (kTextViewRows - 1) * kColumns, cells_.begin() + kTextViewRows * kColumns,
-            Cell{' ', attribute_});
+  const auto rowsMoved = static_cast<std::size_t>((kTextViewRows - 1) * kColumns);
+  std::memmove(chars_.data(), chars_.data() + kColumns, rowsMoved);
+  std::memmove(attributes_.data(), attributes_.data() + kColumns, rowsMoved);
+  std::memset(chars_.data() + rowsMoved, ' ', kColumns);
+  std::memset(attributes_.data() + rowsMoved, attribute_, kColumns);
+  TouchAll();
 }
 
 void Screen::NewLine() {
@@ -47,19 +167,32 @@ void Screen::NewLine() {
   ++generation_;
 }
 
-void Screen::PutChar(std::uint8_t ch) {
-  if (wrapPending_) NewLine();
-  cells_[Index(row_, column_)] = Cell{ch, attribute_};
-  if (column_ < kColumns) {
-    ++column_;
-  } else {
+void Screen::PutRun(const char* text, int length) {
+  Touch(row_, column_, column_ + length - 1);
+  const int index = Index(row_, column_);
+  std::memcpy(chars_.data() + index, text, static_cast<std::size_t>(length));
+  std::memset(attributes_.data() + index, attribute_, static_cast<std::size_t>(length));
+  column_ += length;
+  if (column_ > kColumns) {
+    column_ = kColumns;
     wrapPending_ = true;  // column 80 holds the cursor until the next character
   }
   ++generation_;
 }
 
+void Screen::PutChar(std::uint8_t ch) {
+  if (wrapPending_) NewLine();
+  const char byte = static_cast<char>(ch);
+  PutRun(&byte, 1);
+}
+
 void Screen::PutGlyph(int row, int column, std::uint8_t ch) {
-  cells_[Index(std::clamp(row, 1, kRows), std::clamp(column, 1, kColumns))] = Cell{ch, attribute_};
+  row = std::clamp(row, 1, kRows);
+  column = std::clamp(column, 1, kColumns);
+  Touch(row, column, column);
+  const int index = Index(row, column);
+  chars_[index] = ch;
+  attributes_[index] = attribute_;
   ++generation_;
 }
 
@@ -85,10 +218,14 @@ void Screen::ControlCode(std::uint8_t ch) {
     case 11:
       MoveCursor(1, 1);
       break;
-    case 12:
-      std::fill(cells_.begin(), cells_.begin() + kTextViewRows * kColumns, Cell{' ', attribute_});
+    case 12: {
+      const auto cells = static_cast<std::size_t>(kTextViewRows * kColumns);
+      std::memset(chars_.data(), ' ', cells);
+      std::memset(attributes_.data(), attribute_, cells);
+      TouchAll();
       MoveCursor(1, 1);
       break;
+    }
     case 28:
       MoveCursor(row_, column_ + 1);
       break;
@@ -107,48 +244,41 @@ void Screen::ControlCode(std::uint8_t ch) {
   }
 }
 
-namespace {
-// Bytes that act instead of showing: 7, 9 to 13 and 28 to 31.
-constexpr bool IsActingControl(std::uint8_t ch) { return ch == 7 || (ch >= 9 && ch <= 13) || (ch >= 28 && ch <= 31); }
-}  // namespace
-
 void Screen::WriteText(std::string_view text, Ending ending) {
   // An item longer than the rest of the row starts on the next row, unless
   // the cursor is in column 1.
   const int rest = wrapPending_ ? 0 : kColumns - column_ + 1;
   if (column_ != 1 && static_cast<long long>(text.size()) > rest) NewLine();
-  for (std::size_t i = 0; i < text.size();) {
-    const auto ch = static_cast<std::uint8_t>(text[i]);
-    if (IsActingControl(ch)) {
-      ControlCode(ch);
-      ++i;
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  while (next < end) {
+    if (static_cast<std::uint8_t>(*next) < 32 && kActs[static_cast<std::uint8_t>(*next)]) {
+      ControlCode(static_cast<std::uint8_t>(*next++));
       continue;
     }
-    // A run of plain bytes that fits on the row goes in one copy.
+    // the plain bytes that fit on the row go in one copy
     if (wrapPending_) NewLine();
-    std::size_t run = 0;
-    const std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
-    while (run < room && i + run < text.size() && !IsActingControl(static_cast<std::uint8_t>(text[i + run]))) ++run;
-    Cell* cell = &cells_[Index(row_, column_)];
-    for (std::size_t k = 0; k < run; ++k) cell[k] = Cell{static_cast<std::uint8_t>(text[i + k]), attribute_};
-    column_ += static_cast<int>(run);
-    if (column_ > kColumns) {
-      column_ = kColumns;
-      wrapPending_ = true;
-    }
-    i += run;
-    ++generation_;
+    const auto room = static_cast<std::size_t>(kColumns - column_ + 1);
+    const std::size_t run = PlainPrefix(next, std::min(room, static_cast<std::size_t>(end - next)));
+    PutRun(next, static_cast<int>(run));
+    next += run;
   }
   if (ending == Ending::NewLine) NewLine();
 }
 
 void Screen::WriteNumber(long long number, Ending ending) {
-  std::string text = number < 0 ? "-" : " ";
-  const unsigned long long magnitude =
+  // a blank or a minus sign, the digits, one blank
+  char text[24];
+  char* digit = text + sizeof text;
+  *--digit = ' ';
+  unsigned long long magnitude =
       number < 0 ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
-  text += std::to_string(magnitude);
-  text += ' ';
-  WriteText(text, ending);
+  do {
+    *--digit = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  *--digit = number < 0 ? '-' : ' ';
+  WriteText(std::string_view(digit, static_cast<std::size_t>(text + sizeof text - digit)), ending);
 }
 
 void Screen::TabTo(int column) {

@@ -49,10 +49,28 @@ class Screen {
   std::uint8_t Attribute() const { return attribute_; }
   // A character stands in column 80 and the next one will start a new row.
   bool WrapPending() const { return wrapPending_; }
-  const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
+  Cell At(int row, int column) const {
+    const int index = Index(row, column);
+    return Cell{chars_[index], attributes_[index]};
+  }
+
+  // A frame in the current colour: the corners, the sides on the rows between
+  // `top` and `bottom` in columns 1 and 79, and the edges between them. The
+  // cursor ends at the start of the row below the bottom (below row 24 the
+  // text view scrolls, as a new line there does). Nothing inside changes.
+  struct BoxGlyphs {
+    std::uint8_t topLeft, topRight, bottomLeft, bottomRight, vertical, horizontal;
+  };
+  void PutBox(int top, int bottom, const BoxGlyphs& glyphs);
+
+  // Frames drawn by the frame routine are remembered; while none of their
+  // cells has been written since, drawing one again would change no cell.
+  void NoteFrame(int top, int bottom);
+  bool FrameStands(int top, int bottom) const;
 
   // Beeps asked for by byte 7 since the last call.
   int TakeBeeps();
+  bool BeepsPending() const { return beeps_ != 0; }
   // Counts every change of a cell or of the cursor, so a viewer can tell
   // whether anything needs showing.
   std::uint64_t Generation() const { return generation_; }
@@ -60,11 +78,25 @@ class Screen {
  private:
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
   void PutChar(std::uint8_t ch);
+  // Writes `length` plain bytes at the cursor; they fit on the cursor's row.
+  void PutRun(const char* text, int length);
+  // Cells from `first` to `last` of `row` are about to change.
+  void Touch(int row, int first, int last);
+  void TouchAll();
   void ScrollTextView();
   void ControlCode(std::uint8_t ch);
   void Tab();
 
-  std::array<Cell, kRows * kColumns> cells_{};
+  // The cells as two planes, so that a run of text is one copy and one fill.
+  std::array<std::uint8_t, kRows * kColumns> chars_{};
+  std::array<std::uint8_t, kRows * kColumns> attributes_{};
+  struct Frame {
+    int top = 0;
+    int bottom = 0;
+    bool stands = false;
+  };
+  std::array<Frame, 4> frames_{};
+  int standing_ = 0;  // frames that stand
   int row_ = 1;
   int column_ = 1;
   bool wrapPending_ = false;  // a character stands in column 80; the next one starts a new row

@@ -1,0 +1,39 @@
+// Runs one job in-process on a scripted console (no terminal), for profiling
+// the work a job does per line: bench_jobs JOB SOURCE [NEWFILE]
+//   JOB: census | print-selected | save-selected | print-lines | format
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/folimatic.h"
+#include "tests/support/scripted_console.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_jobs JOB SOURCE [NEWFILE]\n");
+    return 2;
+  }
+  const std::string job = argv[1];
+  const std::string source = argv[2];
+  const std::string target = argc > 3 ? argv[3] : "/dev/null";
+  std::string keys;
+  if (job == "census") keys = "c" + source + "\r q";
+  else if (job == "print-selected") keys = "pp" + source + "\r-32768\r32767\rqq";
+  else if (job == "save-selected") keys = "fp" + source + "\r" + target + "\r-32768\r32767\rqq";
+  else if (job == "print-lines") keys = "pf" + source + "\r1\r32767\r200\rqq";
+  else if (job == "format") keys = "ff" + source + "\r" + target + "\r1\r32767\r200\rqq";
+  else {
+    std::fprintf(stderr, "unknown job %s\n", job.c_str());
+    return 2;
+  }
+  folimatic::testing::ScriptedConsole sc;
+  sc.backend.Type(keys);
+  folimatic::ChannelSettings settings;
+  settings.printerPath = "/dev/null";
+  const auto start = std::chrono::steady_clock::now();
+  const folimatic::ProgramEnd end = folimatic::RunFolimatic(sc.console, settings);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%s %.3f s (status %d)\n", job.c_str(), seconds, end.status);
+  return end.status;
+}
