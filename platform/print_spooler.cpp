@@ -80,9 +80,12 @@ bool SpoolerFound(const SpoolerSettings& settings) {
   std::string_view folders = path != nullptr ? path : "/usr/bin:/bin";
   while (true) {
     const std::size_t colon = folders.find(':');
-    std::string folder(folders.substr(0, colon));
-    if (folder.empty()) folder = ".";
-    if (IsExecutable(folder + "/" + program)) return true;
+    const std::string_view folder = folders.substr(0, colon);
+    std::string candidate;
+    candidate.append(folder.empty() ? std::string_view(".") : folder);
+    candidate.push_back('/');
+    candidate.append(program);
+    if (IsExecutable(candidate)) return true;
     if (colon == std::string_view::npos) return false;
     folders.remove_prefix(colon + 1);
   }
