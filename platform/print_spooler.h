@@ -16,7 +16,7 @@ struct SpoolerSettings {
   // looked up in PATH.
   std::vector<std::string> command = {"lp", "-o", "raw"};
   // NAME=value entries added to (or replacing in) the spooler's environment.
-  std::vector<std::string> environment;
+  std::vector<std::string> environment = {};
   // How long the spooler may take to accept a job.
   std::chrono::milliseconds timeout{30000};
 };
