@@ -6,6 +6,7 @@
 
 #include "app/frame.h"
 #include "jobs/job_screen.h"
+#include "jobs/page_rules.h"
 
 namespace folimatic {
 
@@ -62,17 +63,18 @@ Census Scan(Console& console, Channels& channels) {
   std::int16_t previewRow = kFirstPreviewRow;
   std::string currentLine;
   DrawPreviewFrame(console);
+  LoopScreen screen(console);
   while (!channels.AtEnd(kSourceChannel)) {
-    PageCounter(console, kCounterColumn, census.breakCount);
+    screen.PageCounter(census.breakCount, kCounterColumn);
     // A failing read is reported where the line would have been shown.
-    console.MoveCursor(previewRow, 5);
+    screen.MoveCursor(previewRow, 5);
     channels.ReadLine(kSourceChannel, currentLine);
     if (HoldsFormFeed(currentLine)) {
       ++census.breakCount;
     } else {
       ++census.lineCount;
     }
-    PreviewPanel(console, currentLine, kPanelWidth, PanelVariant::Advancing, previewRow);
+    screen.PreviewPanel(currentLine, kPanelWidth, PanelVariant::Advancing, previewRow);
   }
   return census;
 }

@@ -43,7 +43,6 @@ void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks)
 namespace {
 
 constexpr int kRangeColumn = 5;
-constexpr int kCounterColumn = 55;
 constexpr std::uint8_t kFrameAttribute = MakeAttribute(kFrameForeground, kFrameBackground);
 
 // Bytes that, written to the screen, move the cursor or clear instead of
@@ -129,13 +128,15 @@ void LoopScreen::PreviewPanel(std::string_view line, int width, PanelVariant var
   Drawn();
 }
 
-void LoopScreen::PageCounter(std::int16_t page) {
-  if (Untouched() && counterStands_ && page == counterPage_ && attribute_ == counterAttribute_) {
+void LoopScreen::PageCounter(long long number, int column) {
+  if (Untouched() && counterStands_ && number == counterNumber_ && column == counterColumn_ &&
+      attribute_ == counterAttribute_) {
     console_.MoveCursor(23, 1);
   } else {
-    folimatic::PageCounter(console_, kCounterColumn, page);
+    folimatic::PageCounter(console_, column, number);
     counterStands_ = true;
-    counterPage_ = page;
+    counterNumber_ = number;
+    counterColumn_ = column;
     counterAttribute_ = console_.screen().Attribute();
   }
   Drawn();

@@ -58,8 +58,8 @@ class LoopScreen {
   void RangeLine(int row, std::string_view endOfFilePrefix, std::string_view fileName, std::int16_t firstPage,
                  std::int16_t lastPage);
   void PreviewPanel(std::string_view line, int width, PanelVariant variant, std::int16_t& previewRow);
-  // The page counter at column 55.
-  void PageCounter(std::int16_t page);
+  // The page counter at column 55 (the census's break counter at 50).
+  void PageCounter(long long number, int column = 55);
   void MoveCursor(int row, int column);
 
  private:
@@ -81,7 +81,8 @@ class LoopScreen {
   std::string rangeName_;
   std::int16_t rangeFirst_ = 0;
   std::int16_t rangeLast_ = 0;
-  std::int16_t counterPage_ = 0;
+  long long counterNumber_ = 0;
+  int counterColumn_ = 0;
   std::uint8_t counterAttribute_ = 0;
 };
 
