@@ -43,109 +43,81 @@ void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks)
 namespace {
 
 constexpr int kRangeColumn = 5;
-constexpr std::uint8_t kFrameAttribute = MakeAttribute(kFrameForeground, kFrameBackground);
+constexpr int kCounterRow = 22;
 
-// Bytes that, written to the screen, move the cursor or clear instead of
-// showing: text that holds none of them stays on its own row.
-constexpr bool MovesAbout(unsigned char ch) { return (ch >= 9 && ch <= 13) || (ch >= 28 && ch <= 31); }
+// Text that holds no byte that moves the cursor or clears stays on its row.
 bool StaysOnItsRow(std::string_view text) {
-  unsigned char lowest = 255;  // most text holds no control byte at all: one quick pass
-  for (const char ch : text) lowest = std::min(lowest, static_cast<unsigned char>(ch));
-  if (lowest >= 32) return true;
   for (const char ch : text) {
-    if (MovesAbout(static_cast<unsigned char>(ch)) || ch == 7) return false;
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31)) return false;
   }
   return true;
 }
+
 // Columns that a number takes on the screen: sign or blank, digits, blank.
-int NumberWidth(std::int16_t number) {
+int NumberWidth(long long number) {
   int digits = 1;
-  for (int rest = number < 0 ? -number : number; rest >= 10; rest /= 10) ++digits;
+  for (unsigned long long rest = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                            : static_cast<unsigned long long>(number);
+       rest >= 10; rest /= 10) {
+    ++digits;
+  }
   return digits + 2;
 }
 
 }  // namespace
 
-bool LoopScreen::Untouched() {
-  const Screen& screen = console_.screen();
-  if (tracking_ && screen.Generation() == generation_ && screen.Attribute() == attribute_) return true;
-  frameStands_ = rangeStands_ = counterStands_ = false;
-  return false;
+bool LoopScreen::StillStands(const Drawn& drawn) const {
+  return console_.screen().Stands(drawn.ticket) && console_.screen().Attribute() == drawn.attribute;
 }
 
-void LoopScreen::Drawn() {
-  tracking_ = true;
-  generation_ = console_.screen().Generation();
-  attribute_ = console_.screen().Attribute();
-}
-
-void LoopScreen::DrawFrame() {
-  if (Untouched() && frameStands_ && attribute_ == kFrameAttribute) {
-    console_.MoveCursor(24, 1);
-  } else {
-    folimatic::DrawFrame(console_);
-    frameStands_ = true;
-  }
-  Drawn();
-}
+void LoopScreen::DrawFrame() { folimatic::DrawFrame(console_); }
 
 void LoopScreen::RangeLine(int row, std::string_view endOfFilePrefix, std::string_view fileName,
                            std::int16_t firstPage, std::int16_t lastPage) {
-  if (Untouched() && rangeStands_ && row == rangeRow_ && attribute_ == rangeAttribute_ && firstPage == rangeFirst_ &&
-      lastPage == rangeLast_ && endOfFilePrefix == rangePrefix_ && fileName == rangeName_) {
+  if (row < 24 && StillStands(range_) && row == rangeRow_ && firstPage == rangeFirst_ && lastPage == rangeLast_ &&
+      endOfFilePrefix == rangePrefix_ && fileName == rangeName_) {
     console_.MoveCursor(row + 1, 1);
-    Drawn();
     return;
   }
   console_.MoveCursor(row, kRangeColumn);
   folimatic::RangeLine(console_, endOfFilePrefix, fileName, firstPage, lastPage);
-  const bool toEndOfFile = lastPage == END_OF_FILE_PAGE;
-  const std::string_view prefix = toEndOfFile ? endOfFilePrefix : std::string_view("Checking  ");
-  const std::size_t length = prefix.size() + fileName.size() + 15 + static_cast<std::size_t>(NumberWidth(firstPage)) +
-                             (toEndOfFile ? 16 : 10 + static_cast<std::size_t>(NumberWidth(lastPage)));
-  // a range line that ends before the frame's right side touches nothing else
-  const bool fits = row >= 2 && row <= 9 && kRangeColumn - 1 + length <= 78 && StaysOnItsRow(prefix) &&
-                    StaysOnItsRow(fileName);
-  if (!fits) frameStands_ = counterStands_ = false;
-  rangeStands_ = fits;
+  range_ = Drawn{};
   rangeRow_ = row;
   rangePrefix_ = endOfFilePrefix;
   rangeName_ = fileName;
   rangeFirst_ = firstPage;
   rangeLast_ = lastPage;
-  rangeAttribute_ = console_.screen().Attribute();
-  Drawn();
+  // a range line that stayed on its row can stand
+  const bool toEndOfFile = lastPage == END_OF_FILE_PAGE;
+  const std::string_view prefix = toEndOfFile ? endOfFilePrefix : std::string_view("Checking  ");
+  const int length = static_cast<int>(prefix.size() + fileName.size()) + 15 + NumberWidth(firstPage) +
+                     (toEndOfFile ? 16 : 10 + NumberWidth(lastPage));
+  const int last = kRangeColumn + length - 1;
+  if (last <= kColumns && StaysOnItsRow(prefix) && StaysOnItsRow(fileName)) {
+    range_ = Drawn{console_.NoteStanding(row, kRangeColumn, last), console_.screen().Attribute()};
+  }
 }
 
 void LoopScreen::PreviewPanel(std::string_view line, int width, PanelVariant variant, std::int16_t& previewRow) {
-  Untouched();
-  // a line shown from column 5, at most 70 characters wide, within the
-  // panel's rows, touches nothing but its row of the panel
-  const bool inside = previewRow >= kFirstPreviewRow && previewRow <= kLastPreviewRow && width >= 0 && width <= 70 &&
-                      (HoldsFormFeed(line) || StaysOnItsRow(line.substr(0, static_cast<std::size_t>(width))));
   folimatic::PreviewPanel(console_, line, width, variant, previewRow);
-  if (!inside) frameStands_ = rangeStands_ = counterStands_ = false;
-  Drawn();
 }
 
 void LoopScreen::PageCounter(long long number, int column) {
-  if (Untouched() && counterStands_ && number == counterNumber_ && column == counterColumn_ &&
-      attribute_ == counterAttribute_) {
-    console_.MoveCursor(23, 1);
-  } else {
-    folimatic::PageCounter(console_, column, number);
-    counterStands_ = true;
-    counterNumber_ = number;
-    counterColumn_ = column;
-    counterAttribute_ = console_.screen().Attribute();
+  if (StillStands(counter_) && number == counterNumber_ && column == counterColumn_) {
+    console_.MoveCursor(kCounterRow + 1, 1);
+    return;
   }
-  Drawn();
+  folimatic::PageCounter(console_, column, number);
+  counter_ = Drawn{};
+  counterNumber_ = number;
+  counterColumn_ = column;
+  const int last = column + 17 + NumberWidth(number) - 1;  // " Reviewing Page  " and the number
+  if (last <= kColumns) {
+    counter_ = Drawn{console_.NoteStanding(kCounterRow, column, last), console_.screen().Attribute()};
+  }
 }
 
-void LoopScreen::MoveCursor(int row, int column) {
-  Untouched();
-  console_.MoveCursor(row, column);
-  Drawn();
-}
+void LoopScreen::MoveCursor(int row, int column) { console_.MoveCursor(row, column); }
 
 }  // namespace folimatic

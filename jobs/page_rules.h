@@ -44,11 +44,10 @@ void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks)
 
 // The job screen while the lines go by. Its standing parts (the large frame,
 // the range line and the page counter) are drawn again and again over
-// themselves, which changes no cell; so when nothing can have touched them
-// since they were last drawn, drawing one again only leaves the cursor, and
-// the colour, where the drawing would. Anything else written to the screen
-// in between (a previewed line that moves the cursor about, an error
-// message) makes the next drawing of every part a full one.
+// themselves. The screen remembers which of them still stand, untouched by
+// any other write since they were drawn; drawing one of those again, with
+// the same content in the same colour, changes no cell, so only the cursor
+// goes where the drawing would leave it.
 class LoopScreen {
  public:
   explicit LoopScreen(Console& console) : console_(console) {}
@@ -63,27 +62,23 @@ class LoopScreen {
   void MoveCursor(int row, int column);
 
  private:
-  // True when only this object has written since its last drawing;
-  // otherwise no part is known to stand any more.
-  bool Untouched();
-  void Drawn();
+  // What was last drawn of a part, and the screen's ticket while it stands.
+  struct Drawn {
+    std::uint64_t ticket = 0;
+    std::uint8_t attribute = 0;
+  };
+  bool StillStands(const Drawn& drawn) const;
 
   Console& console_;
-  bool tracking_ = false;
-  std::uint64_t generation_ = 0;
-  std::uint8_t attribute_ = 0;
-  bool frameStands_ = false;
-  bool rangeStands_ = false;
-  bool counterStands_ = false;
-  std::uint8_t rangeAttribute_ = 0;
+  Drawn range_;
   int rangeRow_ = 0;
-  std::string rangePrefix_;  // what the range line stands with
+  std::string rangePrefix_;
   std::string rangeName_;
   std::int16_t rangeFirst_ = 0;
   std::int16_t rangeLast_ = 0;
+  Drawn counter_;
   long long counterNumber_ = 0;
   int counterColumn_ = 0;
-  std::uint8_t counterAttribute_ = 0;
 };
 
 // The same number one higher; like every page and line number it wraps

@@ -49,6 +49,9 @@ class Console {
   // as standing until one of its cells is written.
   void PutBox(int top, int bottom, const Screen::BoxGlyphs& glyphs);
 
+  // Notes an item just written on one row as standing (Screen::NoteStanding).
+  std::uint64_t NoteStanding(int row, int first, int last) { return screen_.NoteStanding(row, first, last); }
+
   // Shows the screen now.
   void Flush();
 

@@ -59,23 +59,58 @@ Screen::Screen() { Clear(); }
 
 void Screen::TouchAll() {
   for (Frame& frame : frames_) frame.stands = false;
+  for (Region& region : regions_) region.ticket = 0;
   standing_ = 0;
+}
+
+void Screen::CountStanding() {
+  standing_ = 0;
+  for (const Frame& frame : frames_) standing_ += frame.stands ? 1 : 0;
+  for (const Region& region : regions_) standing_ += region.ticket != 0 ? 1 : 0;
+}
+
+std::uint64_t Screen::NoteStanding(int row, int first, int last) {
+  Region* slot = &regions_[0];
+  for (Region& region : regions_) {
+    if (region.ticket == 0 || region.ticket < slot->ticket) slot = &region;
+    if (region.ticket == 0) break;
+  }
+  *slot = Region{row, first, last, ++lastTicket_};
+  CountStanding();
+  return slot->ticket;
+}
+
+bool Screen::Stands(std::uint64_t ticket) const {
+  if (ticket == 0) return false;
+  for (const Region& region : regions_) {
+    if (region.ticket == ticket) return true;
+  }
+  return false;
 }
 
 void Screen::Touch(int row, int first, int last) {
   if (standing_ == 0) return;
-  for (Frame& frame : frames_) {
-    if (!frame.stands) continue;
-    if (row == frame.top || row == frame.bottom) {
-      if (first <= kFrameRight) frame.stands = false;
-    } else if (row > frame.top && row < frame.bottom) {
-      if ((first <= kFrameLeft && kFrameLeft <= last) || (first <= kFrameRight && kFrameRight <= last)) {
-        frame.stands = false;
-      }
+  int dropped = 0;
+  for (Region& region : regions_) {
+    if (region.ticket != 0 && region.row == row && first <= region.last && region.first <= last) {
+      region.ticket = 0;
+      ++dropped;
     }
   }
-  standing_ = 0;
-  for (const Frame& frame : frames_) standing_ += frame.stands ? 1 : 0;
+  for (Frame& frame : frames_) {
+    if (!frame.stands) continue;
+    bool hit = false;
+    if (row == frame.top || row == frame.bottom) {
+      hit = first <= kFrameRight;
+    } else if (row > frame.top && row < frame.bottom) {
+      hit = (first <= kFrameLeft && kFrameLeft <= last) || (first <= kFrameRight && kFrameRight <= last);
+    }
+    if (hit) {
+      frame.stands = false;
+      ++dropped;
+    }
+  }
+  standing_ -= dropped;
 }
 
 void Screen::NoteFrame(int top, int bottom) {
@@ -88,8 +123,7 @@ void Screen::NoteFrame(int top, int bottom) {
   }
   if (slot == nullptr) return;
   *slot = Frame{top, bottom, true};
-  standing_ = 0;
-  for (const Frame& frame : frames_) standing_ += frame.stands ? 1 : 0;
+  CountStanding();
 }
 
 bool Screen::FrameStands(int top, int bottom) const {

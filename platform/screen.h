@@ -68,6 +68,14 @@ class Screen {
   void NoteFrame(int top, int bottom);
   bool FrameStands(int top, int bottom) const;
 
+  // Items that a writer draws again and again at one place (a status line,
+  // a counter): the writer notes the cells of one row that the item it has
+  // just written covers and gets a ticket; the note is dropped as soon as one
+  // of those cells is written, cleared or scrolled. While it stands, writing
+  // the same item again in the same colour would change no cell.
+  std::uint64_t NoteStanding(int row, int first, int last);
+  bool Stands(std::uint64_t ticket) const;
+
   // Beeps asked for by byte 7 since the last call.
   int TakeBeeps();
   bool BeepsPending() const { return beeps_ != 0; }
@@ -96,7 +104,16 @@ class Screen {
     bool stands = false;
   };
   std::array<Frame, 4> frames_{};
-  int standing_ = 0;  // frames that stand
+  struct Region {
+    int row = 0;
+    int first = 0;
+    int last = 0;
+    std::uint64_t ticket = 0;  // 0: nothing stands here
+  };
+  std::array<Region, 8> regions_{};
+  std::uint64_t lastTicket_ = 0;
+  int standing_ = 0;  // frames and regions that stand
+  void CountStanding();
   int row_ = 1;
   int column_ = 1;
   bool wrapPending_ = false;  // a character stands in column 80; the next one starts a new row
