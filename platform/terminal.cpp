@@ -39,6 +39,28 @@ int MillisecondsUntil(Clock::time_point now, Clock::time_point until) {
   return static_cast<int>(std::min<long long>(wait, INT_MAX));
 }
 
+// While it stands, the terminal may be written to and set from the
+// background without SIGTTOU. Ctrl-Z stops our whole process group, so a
+// shell script that started us is stopped, and the shell has taken the
+// terminal back, before we give the terminal its modes back; stopped there
+// by SIGTTOU, the resumption would only finish that stop and the one we
+// raise next would never be ended.
+class BackgroundAllowed {
+ public:
+  BackgroundAllowed() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGTTOU, &ignore, &previous_);
+  }
+  ~BackgroundAllowed() { sigaction(SIGTTOU, &previous_, nullptr); }
+  BackgroundAllowed(const BackgroundAllowed&) = delete;
+  BackgroundAllowed& operator=(const BackgroundAllowed&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
 bool IsGoneError(int error) { return error == EIO || error == ENXIO || error == EPIPE || error == EBADF; }
 
 }  // namespace
@@ -125,11 +147,14 @@ void Terminal::ServiceSignals() {
 }
 
 void Terminal::Suspend() {
-  out_.clear();
-  out_ += "\x1b[0m";
-  AppendLeaveBelow(out_);
-  WriteAll(out_);
-  tcsetattr(kInput, TCSANOW, &original_);
+  {
+    const BackgroundAllowed allowed;
+    out_.clear();
+    out_ += "\x1b[0m";
+    AppendLeaveBelow(out_);
+    WriteAll(out_);
+    tcsetattr(kInput, TCSANOW, &original_);
+  }
   raise(SIGSTOP);
   // Continued: the terminal may have been used for anything meanwhile.
   EnterRawMode();
@@ -154,10 +179,13 @@ void Terminal::WaitUntilLargeEnough() {
       signals::ThrowIfEnding();
       if (signals::TakeSuspend()) {
         // Suspend would redraw the screen; here only the notice stands.
-        out_.clear();
-        out_ += "\x1b[0m\r\n";
-        WriteAll(out_);
-        tcsetattr(kInput, TCSANOW, &original_);
+        {
+          const BackgroundAllowed allowed;
+          out_.clear();
+          out_ += "\x1b[0m\r\n";
+          WriteAll(out_);
+          tcsetattr(kInput, TCSANOW, &original_);
+        }
         raise(SIGSTOP);
         EnterRawMode();
         resized = true;

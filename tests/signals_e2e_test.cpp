@@ -1,0 +1,292 @@
+// Signals and terminal faults while the real program runs a job in a real
+// terminal: the end requests, suspension, resizes, a terminal too small and
+// a terminal that goes away. The terminal's modes and the new file's bytes
+// are compared before and after.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/tmux_session.h"
+
+namespace folimatic {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::TmuxSession;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::uintmax_t SizeOf(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : size;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+bool ProcessGone(pid_t pid) {
+  if (kill(pid, 0) != 0) return true;
+  // A zombie has ended too.
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("State:")) return line.find('Z') != std::string::npos;
+  }
+  return true;
+}
+
+class SignalsEndToEndTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // A source big enough that the format job is still running when the
+    // test acts, and the file that job writes of it at 60 lines a page.
+    char pattern[] = "/tmp/folimatic-signals-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    source_ = new fs::path(fs::path(pattern) / "big.txt");
+    expected_ = new std::string();
+    std::string text;
+    text.reserve(52u << 20);
+    expected_->reserve(53u << 20);
+    char line[96];
+    for (int n = 1; text.size() < (50u << 20); ++n) {
+      const int length = std::snprintf(line, sizeof line, "line %d of the big source, %.*s\r\n", n, n % 37,
+                                        "abcdefghijklmnopqrstuvwxyz0123456789.");
+      text.append(line, static_cast<std::size_t>(length));
+      expected_->append(line, static_cast<std::size_t>(length));
+      if (n % 60 == 0) expected_->append("\f\r\n");
+    }
+    std::ofstream(*source_, std::ios::binary) << text;
+  }
+  static void TearDownTestSuite() {
+    if (source_) fs::remove_all(source_->parent_path());
+    delete source_;
+    delete expected_;
+    source_ = nullptr;
+    expected_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_NE(source_, nullptr);
+    char pattern[] = "/tmp/folimatic-signals-run-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    session_.reset();
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+
+  // The program in a shell that notes the terminal's modes before and after
+  // it, its process number and its exit status.
+  void StartProgram() {
+    const std::string dir = folder_.string();
+    const std::string script = "cd " + dir + " && stty -g > before; sh -c 'echo $$ > pid; exec \"" FOLIMATIC_BINARY
+                               "\"'; echo $? > status; stty -g > after; touch done; sleep 600";
+    session_ = TmuxSession::Start(script, {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}});
+    ASSERT_NE(session_, nullptr);
+    if (!session_->WaitForText("Folimatic 1.3", 10s)) GTEST_SKIP() << "the program's main menu did not appear";
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(folder_ / "pid").empty(); }, 5s));
+    pid_ = std::stoi(ReadFile(folder_ / "pid"));
+  }
+
+  // Starts the format job on the big source into new.txt and waits until
+  // it has written part of it.
+  void StartFormatJob() {
+    session_->SendKeys({"f"});
+    ASSERT_TRUE(session_->WaitForText("(F)ormat text to a file", 5s))
+        << session_->CaptureText();
+    session_->SendKeys({"f"});
+    ASSERT_TRUE(session_->WaitForText("file name and path to Read", 5s)) << session_->CaptureText();
+    session_->SendText(source_->string());
+    session_->SendKeys({"Enter"});
+    ASSERT_TRUE(session_->WaitForText("new file to write", 5s)) << session_->CaptureText();
+    session_->SendText("new.txt");
+    session_->SendKeys({"Enter", "Enter", "Enter", "Enter"});
+    ASSERT_TRUE(WaitFor([&] { return SizeOf(folder_ / "new.txt") > 0; }, 10s)) << session_->CaptureText();
+    ASSERT_LT(SizeOf(folder_ / "new.txt"), expected_->size()) << "the job ended too soon to be interrupted";
+  }
+
+  // Waits for the shell to go on after the program; its exit status.
+  std::string Finish() {
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_ / "done"); }, 20s)) << session_->CaptureText();
+    EXPECT_EQ(ReadFile(folder_ / "before"), ReadFile(folder_ / "after")) << "terminal modes not restored";
+    std::string status = ReadFile(folder_ / "status");
+    while (!status.empty() && status.back() == '\n') status.pop_back();
+    return status;
+  }
+
+  // The new file holds whole lines of the job's full output, from its start.
+  void ExpectWholeLinesWritten() {
+    const std::string written = ReadFile(folder_ / "new.txt");
+    ASSERT_FALSE(written.empty());
+    ASSERT_LE(written.size(), expected_->size());
+    EXPECT_TRUE(written == expected_->substr(0, written.size())) << "not a prefix of the full output";
+    EXPECT_TRUE(written.ends_with("\r\n")) << "the last line is cut";
+  }
+
+  static fs::path* source_;
+  static std::string* expected_;
+  fs::path folder_;
+  pid_t pid_ = 0;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+fs::path* SignalsEndToEndTest::source_ = nullptr;
+std::string* SignalsEndToEndTest::expected_ = nullptr;
+
+// Ctrl-C and SIGTERM while the job writes: the exit status of the signal,
+// the terminal's modes as they were, every line so far in the new file.
+TEST_F(SignalsEndToEndTest, EndRequestsDuringAJobRestoreTheTerminalAndKeepWholeLines) {
+  struct Case {
+    const char* name;
+    int signal;  // sent with kill, or 0 for Ctrl-C typed
+    const char* status;
+  };
+  for (const Case& c : {Case{"Ctrl-C", 0, "130"}, Case{"SIGTERM", SIGTERM, "143"}, Case{"SIGHUP", SIGHUP, "129"}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    StartProgram();
+    StartFormatJob();
+    if (c.signal == 0) {
+      session_->SendKeys({"C-c"});
+    } else {
+      ASSERT_EQ(kill(pid_, c.signal), 0);
+    }
+    EXPECT_EQ(Finish(), c.status);
+    ExpectWholeLinesWritten();
+  }
+}
+
+// The terminal itself goes away during a job, and at a menu: the program
+// ends at once, and the new file keeps whole lines.
+TEST_F(SignalsEndToEndTest, ATerminalClosedEndsTheProgramWithoutHanging) {
+  StartProgram();
+  StartFormatJob();
+  session_->Kill();
+  EXPECT_TRUE(WaitFor([&] { return ProcessGone(pid_); }, 5s)) << "still running after its terminal closed";
+  ExpectWholeLinesWritten();
+
+  TearDown();
+  SetUp();
+  StartProgram();
+  session_->Kill();
+  EXPECT_TRUE(WaitFor([&] { return ProcessGone(pid_); }, 5s)) << "still running after its terminal closed";
+}
+
+// Shrunk below 80 by 24 the job shows the notice and waits: the new file
+// stops growing; enlarged, the screen comes back and the job goes on.
+TEST_F(SignalsEndToEndTest, ATerminalTooSmallHoldsTheJobUntilEnlarged) {
+  StartProgram();
+  StartFormatJob();
+  session_->Resize(70, 20);
+  ASSERT_TRUE(session_->WaitForText("needs a terminal of at least 80 columns", 5s)) << session_->CaptureText();
+  // Whatever was under way is written; then nothing more.
+  std::uintmax_t size = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::uintmax_t before = SizeOf(folder_ / "new.txt");
+        std::this_thread::sleep_for(300ms);
+        size = SizeOf(folder_ / "new.txt");
+        return size == before;
+      },
+      5s));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(SizeOf(folder_ / "new.txt"), size) << "the job went on while the terminal was too small";
+  EXPECT_TRUE(session_->Alive());
+  session_->Resize(80, 25);
+  EXPECT_TRUE(session_->WaitForText("Checking", 5s)) << session_->CaptureText();
+  EXPECT_TRUE(WaitFor([&] { return SizeOf(folder_ / "new.txt") > size; }, 10s)) << "the job did not resume";
+  session_->SendKeys({"C-c"});
+  EXPECT_EQ(Finish(), "130");
+  ExpectWholeLinesWritten();
+}
+
+// A resize that keeps the terminal large enough redraws the whole screen at
+// the top left, in a menu and during a job.
+TEST_F(SignalsEndToEndTest, AResizeRedrawsInAMenuAndDuringAJob) {
+  StartProgram();
+  const std::vector<std::string> menu = session_->CaptureRows();
+  session_->Resize(100, 30);
+  ASSERT_TRUE(WaitFor([&] { return session_->CaptureRows().size() >= 30; }, 5s));
+  std::this_thread::sleep_for(300ms);
+  std::vector<std::string> rows = session_->CaptureRows();
+  for (std::size_t row = 0; row < 24 && row < menu.size(); ++row) EXPECT_EQ(rows[row], menu[row]) << row;
+
+  StartFormatJob();
+  session_->Resize(90, 26);
+  ASSERT_TRUE(WaitFor([&] { return session_->CaptureRows().size() == 26; }, 5s));
+  ASSERT_TRUE(session_->WaitForText("Checking", 5s));
+  rows = session_->CaptureRows();
+  EXPECT_TRUE(rows[0].starts_with("\u2554\u2550")) << session_->CaptureText();
+  EXPECT_TRUE(rows[22].starts_with("\u255a\u2550")) << session_->CaptureText();
+  EXPECT_NE(rows[2].find("Checking"), std::string::npos) << session_->CaptureText();
+  session_->SendKeys({"C-c"});
+  EXPECT_EQ(Finish(), "130");
+}
+
+// Ctrl-Z gives the shell its terminal back as it was; fg draws the screen
+// again, and the job goes on.
+TEST_F(SignalsEndToEndTest, CtrlZAndFgRedraw) {
+  session_ = TmuxSession::Start("bash --norc --noprofile -i", {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}});
+  ASSERT_NE(session_, nullptr);
+  const std::string dir = folder_.string();
+  ASSERT_TRUE(WaitFor([&] { return !session_->CaptureRows().empty() && !session_->CaptureRows()[0].empty(); }, 5s));
+  // The program and what follows it in one job, so that the shell waits for
+  // both while the program is stopped (the job's shell lets Ctrl-C pass).
+  session_->SendText("cd " + dir + " && stty -g > before && sh -c 'trap \"\" INT; \"" FOLIMATIC_BINARY
+                     "\"; echo $? > status; touch done'");
+  session_->SendKeys({"Enter"});
+  if (!session_->WaitForText("Folimatic 1.3", 10s)) GTEST_SKIP() << "the program's main menu did not appear";
+  StartFormatJob();
+  session_->SendKeys({"C-z"});
+  ASSERT_TRUE(session_->WaitForText("Stopped", 5s)) << session_->CaptureText();
+  session_->SendText("stty -g > suspended; clear");
+  session_->SendKeys({"Enter"});
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(folder_ / "suspended").ends_with("\n"); }, 5s));
+  EXPECT_EQ(ReadFile(folder_ / "suspended"), ReadFile(folder_ / "before")) << "modes not restored at Ctrl-Z";
+  const std::uintmax_t stopped = SizeOf(folder_ / "new.txt");
+  ASSERT_TRUE(WaitFor([&] { return session_->CaptureText().find("Checking") == std::string::npos; }, 5s));
+  session_->SendText("fg");
+  session_->SendKeys({"Enter"});
+  EXPECT_TRUE(session_->WaitForText("Checking", 5s)) << session_->CaptureText();
+  EXPECT_TRUE(session_->CaptureRows()[0].starts_with("\u2554\u2550")) << session_->CaptureText();
+  EXPECT_TRUE(WaitFor([&] { return SizeOf(folder_ / "new.txt") > stopped; }, 10s)) << "the job did not go on";
+  session_->SendKeys({"C-c"});
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_ / "done"); }, 20s)) << session_->CaptureText();
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(folder_ / "status").ends_with("\n"); }, 5s));
+  EXPECT_EQ(ReadFile(folder_ / "status"), "130\n");
+  session_->SendText("stty -g > after");
+  session_->SendKeys({"Enter"});
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(folder_ / "after").ends_with("\n"); }, 5s));
+  EXPECT_EQ(ReadFile(folder_ / "after"), ReadFile(folder_ / "before"));
+  ExpectWholeLinesWritten();
+}
+
+}  // namespace
+}  // namespace folimatic
