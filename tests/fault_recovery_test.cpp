@@ -1,0 +1,126 @@
+// The error trap's retry and resume paths under repeated faults, run many
+// times over: no channel, no file descriptor and no memory is left behind.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/folimatic.h"
+#include "tests/support/scripted_console.h"
+
+namespace folimatic {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScriptedConsole;
+
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FaultRecoveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    char pattern[] = "/tmp/folimatic-faults-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    fs::current_path(folder_);
+    std::string text;
+    for (int n = 1; n <= 130; ++n) text += "line " + std::to_string(n) + "\r\n";
+    std::ofstream("src.txt", std::ios::binary) << text;
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  fs::path folder_;
+  fs::path home_;
+};
+
+// One run of the format job in which each of the failing operation's first
+// three calls finds the drive not ready (the user answers C, R, C), then the
+// drive is ready; then a census, whose source opens on a free channel 1.
+void RetriedRun(Operation failing, const std::string& expected) {
+  ScriptedConsole sc;
+  // The answers at the three disk prompts come where the prompts do.
+  if (failing == Operation::OpenForReading) {
+    sc.backend.Type("ffsrc.txt\rcrcnew.txt\r\r\r\r");
+  } else {
+    sc.backend.Type("ffsrc.txt\rnew.txt\r\r\r\rcrc");
+  }
+  sc.backend.Type("qcsrc.txt\r q");
+  int faults = 3;
+  const ProgramEnd end = RunFolimatic(sc.console, ChannelSettings{}, [&](Channels& channels) {
+    channels.SetFaultHook([&](Operation operation) { return operation == failing && faults-- > 0 ? ENOMEDIUM : 0; });
+  });
+  ASSERT_TRUE(end.normalEnd);
+  ASSERT_LE(faults, 0);
+  ASSERT_NE(sc.backend.LastShownWith("** ERROR - Disk drive not ready"), nullptr);
+  ASSERT_NE(sc.backend.LastShownWith("Press any key to return to main menu"), nullptr);
+  ASSERT_EQ(ReadFile("new.txt"), expected);
+}
+
+std::string Expected() {
+  std::string text;
+  for (int n = 1; n <= 130; ++n) {
+    text += "line " + std::to_string(n) + "\r\n";
+    if (n % 60 == 0) text += "\f\r\n";
+  }
+  return text;
+}
+
+TEST_F(FaultRecoveryTest, ADriveNotReadyThreeTimesThenReadyLeaksNothing) {
+  const std::string expected = Expected();
+  for (const Operation failing : {Operation::OpenForReading, Operation::OpenForWriting, Operation::AtEnd,
+                                  Operation::CloseAll}) {
+    SCOPED_TRACE(static_cast<int>(failing));
+    RetriedRun(failing, expected);  // the first run warms up whatever is made once
+    const int descriptors = OpenDescriptors();
+    const std::size_t heap = HeapInUse();
+    for (int run = 0; run < 50; ++run) RetriedRun(failing, expected);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    // Fifty runs leave the heap as one did, give or take what the allocator
+    // keeps for itself.
+    EXPECT_LT(HeapInUse(), heap + 64 * 1024) << "heap grew from " << heap;
+  }
+}
+
+// The resume path: the job's source is open when its new-file name is
+// refused, the main menu starts afresh and the next job opens channel 1
+// again. Many times over, nothing is left open.
+TEST_F(FaultRecoveryTest, ResumingAtTheMainMenuOverAndOverLeaksNothing) {
+  const auto run = [] {
+    ScriptedConsole sc;
+    for (int n = 0; n < 20; ++n) sc.backend.Type("ffsrc.txt\rbad|name\r\r\r\r");
+    sc.backend.Type("csrc.txt\r q");
+    const ProgramEnd end = RunFolimatic(sc.console, ChannelSettings{});
+    ASSERT_TRUE(end.normalEnd);
+    ASSERT_NE(sc.backend.LastShownWith("Press any key to return to main menu"), nullptr);
+  };
+  run();
+  const int descriptors = OpenDescriptors();
+  const std::size_t heap = HeapInUse();
+  for (int n = 0; n < 20; ++n) run();
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_LT(HeapInUse(), heap + 64 * 1024) << "heap grew from " << heap;
+}
+
+}  // namespace
+}  // namespace folimatic
