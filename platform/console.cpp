@@ -11,8 +11,6 @@ namespace {
 // The terminal is brought up to date at most this often while the program
 // writes, and always when it waits.
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
-// The clock is looked at only every so many writes, to keep writing cheap.
-constexpr int kWritesPerClockCheck = 64;
 // How long PollKey idles when no key waits.
 constexpr auto kPollIdle = std::chrono::milliseconds(10);
 constexpr int kMaxAnswerLength = 255;
@@ -30,11 +28,11 @@ std::string_view TrimBlanks(std::string_view text) {
 
 Console::Console(ConsoleBackend& backend) : backend_(backend) {}
 
-void Console::AfterWrite() {
+void Console::AfterWriteSlow() {
   if (screen_.BeepsPending()) {
     for (int beeps = screen_.TakeBeeps(); beeps > 0; --beeps) backend_.Beep();
   }
-  if (++writesSinceClockCheck_ < kWritesPerClockCheck) return;
+  if (writesSinceClockCheck_ < kWritesPerClockCheck) return;
   writesSinceClockCheck_ = 0;
   if (backend_.Now() - lastFlush_ >= kFrameInterval) Flush();
 }

@@ -58,7 +58,14 @@ class Console {
   const Screen& screen() const { return screen_; }
 
  private:
-  void AfterWrite();
+  // After every write: beeps asked for by byte 7 sound, and now and then the
+  // terminal is brought up to date.
+  void AfterWrite() {
+    if (screen_.BeepsPending() || ++writesSinceClockCheck_ >= kWritesPerClockCheck) AfterWriteSlow();
+  }
+  void AfterWriteSlow();
+  // The clock is looked at only every so many writes, to keep writing cheap.
+  static constexpr int kWritesPerClockCheck = 64;
   KeyEvent NextKey();
   std::string EditLine();
 

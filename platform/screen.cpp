@@ -61,12 +61,22 @@ void Screen::TouchAll() {
   for (Frame& frame : frames_) frame.stands = false;
   for (Region& region : regions_) region.ticket = 0;
   standing_ = 0;
+  edgeRows_ = 0;
 }
 
 void Screen::CountStanding() {
   standing_ = 0;
-  for (const Frame& frame : frames_) standing_ += frame.stands ? 1 : 0;
-  for (const Region& region : regions_) standing_ += region.ticket != 0 ? 1 : 0;
+  edgeRows_ = 0;
+  for (const Frame& frame : frames_) {
+    if (!frame.stands) continue;
+    ++standing_;
+    edgeRows_ |= (1U << frame.top) | (1U << frame.bottom);
+  }
+  for (const Region& region : regions_) {
+    if (region.ticket == 0) continue;
+    ++standing_;
+    edgeRows_ |= 1U << region.row;
+  }
 }
 
 std::uint64_t Screen::NoteStanding(int row, int first, int last) {
@@ -88,8 +98,7 @@ bool Screen::Stands(std::uint64_t ticket) const {
   return false;
 }
 
-void Screen::Touch(int row, int first, int last) {
-  if (standing_ == 0) return;
+void Screen::TouchSlow(int row, int first, int last) {
   int dropped = 0;
   for (Region& region : regions_) {
     if (region.ticket != 0 && region.row == row && first <= region.last && region.first <= last) {
@@ -110,7 +119,7 @@ void Screen::Touch(int row, int first, int last) {
       ++dropped;
     }
   }
-  standing_ -= dropped;
+  if (dropped > 0) CountStanding();
 }
 
 void Screen::NoteFrame(int top, int bottom) {

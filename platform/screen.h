@@ -89,7 +89,11 @@ class Screen {
   // Writes `length` plain bytes at the cursor; they fit on the cursor's row.
   void PutRun(const char* text, int length);
   // Cells from `first` to `last` of `row` are about to change.
-  void Touch(int row, int first, int last);
+  void Touch(int row, int first, int last) {
+    if (standing_ == 0) return;
+    if (first > 1 && last < 79 && ((edgeRows_ >> row) & 1U) == 0) return;
+    TouchSlow(row, first, last);
+  }
   void TouchAll();
   void ScrollTextView();
   void ControlCode(std::uint8_t ch);
@@ -113,7 +117,12 @@ class Screen {
   std::array<Region, 8> regions_{};
   std::uint64_t lastTicket_ = 0;
   int standing_ = 0;  // frames and regions that stand
+  // Rows on which a write anywhere can drop a standing item: the top and
+  // bottom rows of standing frames and the rows of standing regions. On
+  // other rows only a write reaching column 1 or 79 can.
+  std::uint32_t edgeRows_ = 0;
   void CountStanding();
+  void TouchSlow(int row, int first, int last);
   int row_ = 1;
   int column_ = 1;
   bool wrapPending_ = false;  // a character stands in column 80; the next one starts a new row
