@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/byte_scan.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,28 +18,11 @@ void PrinterLayout::LineEnd(std::string& out) {
   column_ = 0;
 }
 
-namespace {
-// Length of the leading part of `text` that holds only printable bytes (32
-// and above), checked sixteen bytes at a time where it can be.
-std::size_t PrintablePrefix(const char* text, std::size_t size) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i top = _mm_set1_epi8(31);
-  for (; i + 16 <= size; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, top), top)) != 0) break;
-  }
-#endif
-  while (i < size && static_cast<unsigned char>(text[i]) >= 32) ++i;
-  return i;
-}
-}  // namespace
-
 void PrinterLayout::Put(std::string_view text, Ending ending, std::string& out) {
   if (column_ != 0 && text.size() > static_cast<std::size_t>(kWidth - column_)) LineEnd(out);
   while (!text.empty()) {
     // printable bytes advance the column; after the 80th a line end follows
-    std::size_t printable = PrintablePrefix(text.data(), text.size());
+    std::size_t printable = FirstControlByte(text.data(), text.size());
     while (printable > 0) {
       const std::size_t fits = std::min(printable, static_cast<std::size_t>(kWidth - column_));
       out.append(text.data(), fits);

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/byte_scan.h"
 
 namespace folimatic {
 
@@ -22,36 +20,15 @@ constexpr bool kActs[32] = {false, false, false, false, false, false, false, tru
                             true,  true,  true,  false, false, false, false, false, false, false, false,
                             false, false, false, false, false, false, true,  true,  true,  true};
 
-std::size_t ScalarPlainPrefix(const char* text, std::size_t from, std::size_t limit) {
-  for (std::size_t i = from; i < limit; ++i) {
-    const auto ch = static_cast<std::uint8_t>(text[i]);
-    if (ch < 32 && kActs[ch]) return i;
+// Length of the leading part of `text` (at most `limit` bytes) that holds no
+// acting control byte.
+std::size_t PlainPrefix(const char* text, std::size_t limit) {
+  std::size_t i = 0;
+  while ((i += FirstControlByte(text + i, limit - i)) < limit) {
+    if (kActs[static_cast<std::uint8_t>(text[i])]) return i;
+    ++i;
   }
   return limit;
-}
-
-// Length of the leading part of `text` (at most `limit` bytes) that holds no
-// acting control byte. Most text holds no byte below 32 at all, which is
-// checked sixteen bytes at a time.
-std::size_t PlainPrefix(const char* text, std::size_t limit) {
-#if defined(__SSE2__)
-  if (limit >= 16) {
-    const __m128i top = _mm_set1_epi8(31);
-    // a byte is below 32 exactly when max(byte, 31) == 31
-    const auto anyLow = [&top](const char* at) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, top), top)) != 0;
-    };
-    std::size_t i = 0;
-    for (; i + 16 <= limit; i += 16) {
-      if (anyLow(text + i)) return ScalarPlainPrefix(text, i, limit);
-    }
-    // the last, partly overlapping, sixteen bytes
-    if (i < limit && anyLow(text + limit - 16)) return ScalarPlainPrefix(text, i, limit);
-    return limit;
-  }
-#endif
-  return ScalarPlainPrefix(text, 0, limit);
 }
 }  // namespace
 

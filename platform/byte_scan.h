@@ -1,0 +1,37 @@
+// Finding control bytes in text quickly: most text holds none at all, which
+// is checked sixteen bytes at a time.
+#pragma once
+
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace folimatic {
+
+// The index of the first byte below 32 in text[0, size), or size.
+inline std::size_t FirstControlByte(const char* text, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (size >= 16) {
+    const __m128i top = _mm_set1_epi8(31);
+    // a byte is below 32 exactly when max(byte, 31) == 31
+    const auto lowMask = [&top](const char* at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, top), top));
+    };
+    for (; i + 16 <= size; i += 16) {
+      if (const int mask = lowMask(text + i); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    if (i == size) return size;
+    // the last sixteen bytes, overlapping those already looked at
+    const int mask = lowMask(text + size - 16);
+    return mask == 0 ? size : size - 16 + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < size && static_cast<unsigned char>(text[i]) >= 32) ++i;
+  return i;
+}
+
+}  // namespace folimatic
