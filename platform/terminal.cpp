@@ -332,9 +332,22 @@ void Terminal::WriteBestEffort(const std::string& bytes) {
 
 void Terminal::AppendLeaveBelow(std::string& out) {
   if (!presented_) return;
-  // Below the screen's cursor; a line feed on the last row scrolls the
-  // terminal, so the row below always exists.
-  const int row = std::min(wantedRow_, rowsDrawn_ > 0 ? rowsDrawn_ : kRows - 1);
+  // Below what the screen shows: below its last row that holds any
+  // character, and at least below the screen's cursor. A line feed on the
+  // last row scrolls the terminal, so the row below always exists.
+  const int drawn = rowsDrawn_ > 0 ? rowsDrawn_ : kRows - 1;
+  int row = std::min(wantedRow_, drawn);
+  for (int r = drawn; r > row; --r) {
+    bool shows = false;
+    for (int column = 1; column <= kColumns && !shows; ++column) {
+      const std::uint8_t ch = wanted_[static_cast<std::size_t>((r - 1) * kColumns + (column - 1))].ch;
+      shows = ch != ' ' && ch != 0;
+    }
+    if (shows) {
+      row = r;
+      break;
+    }
+  }
   out += "\x1b[";
   out += std::to_string(row);
   out += ";1H\r\n";
