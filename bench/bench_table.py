@@ -1,0 +1,330 @@
+#!/usr/bin/env python3
+"""Times every job of the real program through a pseudo-terminal next to the
+standard tools doing the same work, and prints one table.
+
+Usage: bench_table.py PROGRAM LABEL=FILE[:RUNS] ...
+
+For each file, in a private folder under /tmp where the file is linked as
+f.txt (a short name keeps the range line of the job screens clear of the
+frame): `cat f.txt > /dev/null` and `wc -l f.txt`, then for each job the
+program, its mawk one-liner and its pr (or grep + wc) equivalent. RUNS is the
+number of runs of each command (default 3; 5 when a first run takes under a
+second); the table shows the median. Peak resident memory is GNU time's %M,
+the largest of the runs.
+
+The program's jobs get their answers typed ahead in one go once the main
+menu is on the screen, chosen so that every job reads the whole file:
+  - by form feeds: pages -32768 to 32767 (the page number wraps at 32767, so
+    every page is chosen);
+  - by line count: pages 1 to 32767 at 1000 lines a page.
+A job's seconds run from the keys to the first of the three finish tones
+(the terminal bell), that is to the end of its reading and writing; the
+fixed chime and finish text that follow are left out. The census runs to its
+report ("Press any key"). The printer is a file (FOLIMATIC_PRINTER).
+
+Then the program is started ten times on a pseudo-terminal: the seconds from
+the start to a drawn main menu ("Type your choice" received), from the key H
+to the drawn help screen ("Press any key to quit"), and from the next key to
+the main menu drawn again; the medians are printed.
+"""
+import fcntl
+import os
+import select
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+JOBS = [
+    # name, menu keys, keys after the source name, finish text,
+    # whether the job writes the printer (else the new file n.txt)
+    ("census C", b"C", b"xQz", b"Press", None),
+    ("print selected P,P", b"PP", b"-32768\r32767\rxQQz", b"Done", "printer"),
+    ("print by line count P,F", b"PF", b"\r32767\r1000\rxQQz", b"Finished", "printer"),
+    ("save selected F,P", b"FP", b"n.txt\r-32768\r32767\rxQQz", b"Done", "file"),
+    ("format F,F", b"FF", b"n.txt\r\r32767\r1000\rxQQz", b"Finished", "file"),
+]
+
+# The same work by the standard tools; every command runs in the folder of
+# f.txt under bash. Pages wrap at 32767 as the program's do.
+REFERENCES = {
+    "census C": [
+        ("mawk", r"""mawk '/\f/ { breaks++; next } { lines++ } END { print breaks + 0, lines + 0 }' f.txt"""),
+        ("grep -c + wc -l", r"""grep -c $'\f' f.txt; wc -l < f.txt"""),
+    ],
+    "print selected P,P": [
+        ("mawk", r"""mawk 'BEGIN { p = 1 } /\f/ { if (++p > 32767) p = -32768 } { print "              " $0 }' f.txt > o.txt"""),
+        ("pr -t -o 14", r"""pr -t -o 14 f.txt > o.txt"""),
+    ],
+    "print by line count P,F": [
+        ("mawk", r"""mawk 'BEGIN { p = 1 } { c += 1 - gsub(/\f/, " ") }
+              c == 1000 { p++; c = 0; if (p > 1 && p <= 32767) { print; print "\f\r" } }
+              c > 0 && p >= 1 && p <= 32767 { print }
+              p > 32767 { exit }' f.txt > o.txt"""),
+        ("tr | pr -f -l 1010", r"""tr '\f' ' ' < f.txt | pr -f -l 1010 > o.txt"""),
+    ],
+    "save selected F,P": [
+        ("mawk", r"""mawk 'BEGIN { p = 1 } /\f/ { if (++p > 32767) p = -32768 } p >= -32768 && p <= 32767' f.txt > o.txt"""),
+        ("pr -t", r"""pr -t f.txt > o.txt"""),
+    ],
+    "format F,F": [
+        ("mawk", r"""mawk 'BEGIN { p = 1 } { gsub(/\f/, " "); c++ }
+              c == 1000 { if (p >= 1 && p <= 32767) { print; print "\f\r" } p++; c = 0 }
+              c > 0 && p >= 1 && p <= 32767 { print }
+              p > 32767 { exit }' f.txt > o.txt"""),
+        ("tr | pr -f -l 1010", r"""tr '\f' ' ' < f.txt | pr -f -l 1010 > o.txt"""),
+    ],
+}
+
+
+def spawn_on_pty(command, cwd, env):
+    """Starts the command on a new 25 x 80 pseudo-terminal; (pid, master)."""
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.close(master)
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            for fd in (0, 1, 2):
+                os.dup2(slave, fd)
+            if slave > 2:
+                os.close(slave)
+            os.chdir(cwd)
+            os.execve(command[0], command, env)
+        finally:
+            os._exit(127)
+    os.close(slave)
+    return pid, master
+
+
+class Screen:
+    """What the program has written to the terminal, read as it comes."""
+
+    def __init__(self, pid, master):
+        self.pid, self.master = pid, master
+        self.tail = b""
+        self.ended = False
+        self.bells = []  # arrival time of each bell byte
+
+    def read(self, timeout):
+        """One chunk (or None after the timeout); the tail keeps the last bytes."""
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return None
+        try:
+            chunk = os.read(self.master, 1 << 16)
+        except OSError:  # the other end closed
+            chunk = b""
+        if not chunk:
+            self.ended = True
+            return b""
+        now = time.monotonic()
+        self.bells += [now] * chunk.count(b"\a")
+        self.tail = (self.tail + chunk)[-4096:] if len(chunk) < 4096 else chunk[-4096:]
+        return chunk
+
+    def wait_for(self, text, limit):
+        """Reads until the text has come; its arrival time, or None."""
+        deadline = time.monotonic() + limit
+        window = b""
+        while not self.ended and time.monotonic() < deadline:
+            chunk = self.read(0.5)
+            if chunk is None:
+                continue
+            window = window[-len(text):] + chunk
+            if text in window:
+                return time.monotonic()
+        return None
+
+    def drain_to_end(self, limit=30):
+        deadline = time.monotonic() + limit
+        while not self.ended and time.monotonic() < deadline:
+            self.read(0.5)
+        if not self.ended:
+            os.kill(self.pid, signal.SIGTERM)
+        os.waitpid(self.pid, 0)
+        os.close(self.master)
+
+
+def run_job(program, folder, job, rss_path):
+    """One run of a job: seconds from the keys to the end of its work."""
+    name, menu_keys, rest, finish, _ = job
+    env = dict(os.environ, TERM="xterm", FOLIMATIC_PRINTER=os.path.join(folder, "p.out"))
+    for stale in ("p.out", "n.txt"):
+        path = os.path.join(folder, stale)
+        if os.path.exists(path):
+            os.unlink(path)
+    open(os.path.join(folder, "p.out"), "wb").close()
+    command = ["/usr/bin/time", "-f", "%M", "-o", rss_path, program]
+    pid, master = spawn_on_pty(command, folder, env)
+    screen = Screen(pid, master)
+    if screen.wait_for(b"Type your choice", 30) is None:
+        screen.drain_to_end(1)
+        sys.exit(f"{name}: the main menu did not appear")
+    screen.bells.clear()
+    keys_at = time.monotonic()
+    os.write(master, menu_keys + b"f.txt\r" + rest)
+    finish_at = screen.wait_for(finish, 600)
+    if finish_at is None:
+        screen.drain_to_end(1)
+        sys.exit(f"{name}: the finish text {finish.decode()!r} did not appear")
+    end = finish_at
+    if name != "census C":
+        chime = [t for t in screen.bells if t <= finish_at]
+        if len(chime) >= 3 and finish_at - chime[-3] < 1.0:
+            end = chime[-3]
+    screen.drain_to_end()
+    return end - keys_at
+
+
+def run_reference(command, folder, rss_path):
+    start = time.monotonic()
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_path, "bash", "-c", command],
+                   cwd=folder, stdout=subprocess.DEVNULL, check=True)
+    seconds = time.monotonic() - start
+    out = os.path.join(folder, "o.txt")
+    if os.path.exists(out):
+        os.unlink(out)
+    return seconds
+
+
+def rss_kb(path):
+    with open(path) as report:
+        return int(report.read().split()[-1])
+
+
+def measure(once, rss_path, runs):
+    """Median seconds and peak RSS of `runs` runs (5 when the first is fast)."""
+    times, peak = [], 0
+    while True:
+        times.append(once())
+        peak = max(peak, rss_kb(rss_path))
+        wanted = runs if runs != 3 or times[0] >= 1.0 else 5
+        if len(times) >= wanted:
+            return statistics.median(times), peak
+
+
+def output_size(folder, job):
+    where = {"printer": "p.out", "file": "n.txt"}.get(job[4])
+    path = os.path.join(folder, where) if where else None
+    return os.path.getsize(path) if path and os.path.exists(path) else None
+
+
+def bench_file(program, label, source, runs, rows, notes):
+    folder = tempfile.mkdtemp(prefix="fb-", dir="/tmp")
+    rss_path = os.path.join(folder, "rss")
+    try:
+        os.symlink(os.path.abspath(source), os.path.join(folder, "f.txt"))
+        size = os.path.getsize(source)
+        subprocess.run(["cat", source], stdout=subprocess.DEVNULL, check=True)  # into the page cache
+        cat_s, cat_rss = measure(lambda: run_reference("cat f.txt > /dev/null", folder, rss_path), rss_path, runs)
+        wc_s, wc_rss = measure(lambda: run_reference("wc -l f.txt", folder, rss_path), rss_path, runs)
+        rows.append(("read", label, "cat > /dev/null", cat_s, cat_s, cat_s, cat_rss))
+        rows.append(("read", label, "wc -l", wc_s, cat_s, cat_s, wc_rss))
+        for job in JOBS:
+            name = job[0]
+            job_s, job_rss = measure(lambda: run_job(program, folder, job, rss_path), rss_path, runs)
+            written = output_size(folder, job)
+            if written is not None and written < size * 0.99:
+                notes.append(f"{name} on {label}: wrote {written} bytes of a {size}-byte source")
+            refs = []
+            for tool, command in REFERENCES[name]:
+                s, r = measure(lambda: run_reference(command, folder, rss_path), rss_path, runs)
+                refs.append((tool, s, r))
+            best = min(s for _, s, _ in refs)
+            rows.append((name, label, "folimatic", job_s, cat_s, best, job_rss))
+            for tool, s, r in refs:
+                rows.append((name, label, tool, s, cat_s, best, r))
+            print(f"  {name:<24} {label:<10} {job_s:7.3f} s  (best tool {best:.3f} s)", file=sys.stderr, flush=True)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def bench_screens(program, times=10):
+    """Medians of start to menu, key to help screen, key to menu again."""
+    folder = tempfile.mkdtemp(prefix="fb-", dir="/tmp")
+    start_s, help_s, back_s = [], [], []
+    try:
+        env = dict(os.environ, TERM="xterm", FOLIMATIC_PRINTER=os.path.join(folder, "p.out"))
+        for _ in range(times):
+            started = time.monotonic()
+            pid, master = spawn_on_pty([program], folder, env)
+            screen = Screen(pid, master)
+            menu_at = screen.wait_for(b"Type your choice", 30)
+            if menu_at is None:
+                screen.drain_to_end(1)
+                sys.exit("the main menu did not appear")
+            start_s.append(menu_at - started)
+            time.sleep(0.05)  # let everything of the first screen arrive
+            while screen.read(0) not in (None, b""):
+                pass
+            pressed = time.monotonic()
+            os.write(master, b"h")
+            shown = screen.wait_for(b"Press any key to quit", 10)
+            if shown is None:
+                sys.exit("the help screen did not appear")
+            help_s.append(shown - pressed)
+            time.sleep(0.05)
+            while screen.read(0) not in (None, b""):
+                pass
+            pressed = time.monotonic()
+            os.write(master, b" ")
+            again = screen.wait_for(b"Type your choice", 10)
+            if again is None:
+                sys.exit("the main menu did not come back after the help screen")
+            back_s.append(again - pressed)
+            os.write(master, b"Qz")
+            screen.drain_to_end()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return statistics.median(start_s), statistics.median(help_s), statistics.median(back_s)
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    files = []
+    for arg in sys.argv[2:]:
+        label, _, rest = arg.partition("=")
+        path, _, runs = rest.partition(":")
+        files.append((label, path, int(runs or 3)))
+
+    load_before = os.getloadavg()[0]
+    began = time.monotonic()
+    rows, notes = [], []
+    for label, path, runs in files:
+        print(f"{label}: {path} ({os.path.getsize(path)} bytes)", file=sys.stderr, flush=True)
+        bench_file(program, label, path, runs, rows, notes)
+    print("screens: start, key H, key back (10 starts)", file=sys.stderr, flush=True)
+    start_s, help_s, back_s = bench_screens(program)
+    load_after = os.getloadavg()[0]
+
+    print(f"Folimatic benchmark {time.strftime('%Y-%m-%d %H:%M')}, {os.cpu_count()} cores "
+          f"(nproc {subprocess.run(['nproc'], capture_output=True, text=True).stdout.strip()}), "
+          f"load average {load_before:.2f} at the start, {load_after:.2f} at the end, "
+          f"{time.monotonic() - began:.0f} s in all")
+    print("seconds: median of 3 runs (5 when a run takes under 1 s; 1 run on the largest file);"
+          " x cat: seconds / cat on the same file;")
+    print("x best: seconds / the fastest standard tool for that job; peak RSS: GNU time %M")
+    header = f"{'job':<24} {'file':<10} {'command':<20} {'seconds':>8} {'x cat':>7} {'x best':>7} {'peak RSS':>10}"
+    print(header)
+    print("-" * len(header))
+    for job, label, command, seconds, cat_s, best, rss in rows:
+        x_best = "" if job == "read" else f"{seconds / best:7.2f}"
+        print(f"{job:<24} {label:<10} {command:<20} {seconds:8.3f} {seconds / cat_s:7.1f} {x_best:>7} {rss:>7} kB")
+    print()
+    print(f"start to drawn main menu:         {start_s * 1000:6.1f} ms (median of 10)")
+    print(f"key H to drawn help screen:       {help_s * 1000:6.1f} ms (median of 10)")
+    print(f"key to main menu drawn again:     {back_s * 1000:6.1f} ms (median of 10)")
+    for note in notes:
+        print(f"note: {note}")
+
+
+if __name__ == "__main__":
+    main()
