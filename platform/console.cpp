@@ -57,21 +57,6 @@ void Console::PutBox(int top, int bottom, const Screen::BoxGlyphs& glyphs) {
   AfterWrite();
 }
 
-void Console::MoveCursor(int row, int column) {
-  screen_.MoveCursor(row, column);
-  AfterWrite();
-}
-
-void Console::WriteText(std::string_view text, Ending ending) {
-  screen_.WriteText(text, ending);
-  AfterWrite();
-}
-
-void Console::WriteNumber(long long number, Ending ending) {
-  screen_.WriteNumber(number, ending);
-  AfterWrite();
-}
-
 void Console::TabTo(int column) {
   screen_.TabTo(column);
   AfterWrite();

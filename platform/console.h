@@ -21,9 +21,18 @@ class Console {
 
   void ClearScreen();
   void SetColour(int foreground, int background);
-  void MoveCursor(int row, int column);
-  void WriteText(std::string_view text, Ending ending);
-  void WriteNumber(long long number, Ending ending);
+  void MoveCursor(int row, int column) {
+    screen_.MoveCursor(row, column);
+    AfterWrite();
+  }
+  void WriteText(std::string_view text, Ending ending) {
+    screen_.WriteText(text, ending);
+    AfterWrite();
+  }
+  void WriteNumber(long long number, Ending ending) {
+    screen_.WriteNumber(number, ending);
+    AfterWrite();
+  }
   void TabTo(int column);
 
   // Waits for a key and returns its character (0 for a key without one).

@@ -159,13 +159,6 @@ void Screen::Clear() {
 
 void Screen::SetColour(int foreground, int background) { attribute_ = MakeAttribute(foreground, background); }
 
-void Screen::MoveCursor(int row, int column) {
-  row_ = std::clamp(row, 1, kRows);
-  column_ = std::clamp(column, 1, kColumns);
-  wrapPending_ = false;
-  ++generation_;
-}
-
 void Screen::ScrollTextView() {
   const auto rowsMoved = static_cast<std::size_t>((kTextViewRows - 1) * kColumns);
   std::memmove(chars_.data(), chars_.data() + kColumns, rowsMoved);

@@ -34,7 +34,13 @@ class Screen {
 
   void Clear();                     // all 25 rows blank in the current colour; cursor home
   void SetColour(int foreground, int background);
-  void MoveCursor(int row, int column);  // clamped to the screen
+  // Clamped to the screen.
+  void MoveCursor(int row, int column) {
+    row_ = row < 1 ? 1 : (row > kRows ? kRows : row);
+    column_ = column < 1 ? 1 : (column > kColumns ? kColumns : column);
+    wrapPending_ = false;
+    ++generation_;
+  }
   void WriteText(std::string_view text, Ending ending);
   void WriteNumber(long long number, Ending ending);
   void TabTo(int column);
