@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "app/folimatic.h"
@@ -60,6 +61,12 @@ int main(int argc, char** argv) {
     end = folimatic::RunFolimatic(console, settings);
   } catch (const folimatic::ProgramEnd& late) {
     end = late;
+  } catch (const std::exception& failure) {
+    // Nothing should get here; if something does, the files have been closed
+    // on the way out and the terminal is given back before saying what.
+    terminal->Close(false);
+    std::fprintf(stderr, "folimatic: internal failure: %s\n", failure.what());
+    return 70;
   }
   terminal->Close(end.normalEnd);
   return end.status;
