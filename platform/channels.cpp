@@ -375,6 +375,7 @@ bool Channels::AtEnd(int channel, Here here) {
   constexpr Operation op = Operation::AtEnd;
   while (const int number = state_->Usable(channel, State::Mode::Reading)) state_->Fail(number, op, here);
   State::Channel& c = state_->At(channel);
+  if (c.reader->TextAhead()) return false;
   State::Source source(*state_, c.fd, op, here);
   return c.reader->AtEnd(source);
 }

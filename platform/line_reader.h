@@ -39,10 +39,12 @@ class LineReader {
 
   // True when no byte is left, or the next byte is 26.
   bool AtEnd(ByteSource& source) {
-    // Most of the time the next byte is plain text.
-    if (pos_ < nextNul_ && !dropTen_) return false;
+    if (TextAhead()) return false;
     return AtEndAfterSkipping(source);
   }
+  // Most of the time the next byte is plain text at hand: then the text is
+  // not at its end, and no block need be read to say so.
+  bool TextAhead() const { return pos_ < nextNul_ && !dropTen_; }
   // The next line without its end into `line`, whose storage is reused. After
   // TooLong the rest of the line comes as the next line.
   Result ReadLine(ByteSource& source, std::string& line);
