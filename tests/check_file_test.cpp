@@ -12,7 +12,7 @@
 #include "platform/channels.h"
 #include "platform/devices.h"
 #include "tests/support/scripted_console.h"
-#include "tests/support/test_error_sink.h"
+#include "tests/support/recording_error_sink.h"
 
 namespace folimatic {
 namespace {
@@ -20,8 +20,8 @@ namespace {
 using testing::ColourMap;
 using testing::RowText;
 using testing::ScriptedConsole;
-using testing::TestErrorSink;
-using testing::TestFailureRaised;
+using testing::RecordingErrorSink;
+using testing::SinkRaised;
 using testing::TextAt;
 using testing::ToneRecord;
 
@@ -65,7 +65,7 @@ std::string Breaks(int count) {
 
 struct CensusRun {
   ScriptedConsole sc;
-  TestErrorSink sink;
+  RecordingErrorSink sink;
   Channels channels{sink, ChannelSettings{}};
   Devices devices{sc.console, channels};
 
@@ -132,7 +132,7 @@ TEST(CheckFileScreens, IntroductionWithTheQuestionAndAFailedOpen) {
   try {
     CheckFile(run.devices);
     FAIL() << "the open of a missing file went through";
-  } catch (const TestFailureRaised& raised) {
+  } catch (const SinkRaised& raised) {
     EXPECT_EQ(raised.number, 53);
   }
   EXPECT_EQ(run.sink.Numbers(), std::vector<int>{53});
@@ -308,7 +308,7 @@ TEST_P(CensusCounterTest, ShowsTheBreaksBeforeTheLineBeingRead) {
   TempFolder folder;
   CensusRun run;
   const std::string name = folder.Write("c.txt", c.before + std::string(40000, 'x') + "\r\n" + Breaks(3));
-  EXPECT_THROW(run.CheckFile(name), TestFailureRaised);
+  EXPECT_THROW(run.CheckFile(name), SinkRaised);
   EXPECT_EQ(run.sink.Numbers(), std::vector<int>{5});
   EXPECT_EQ(TextAt(run.screen(), 22, 50, 17 + static_cast<int>(Number(c.counter).size())),
             " Reviewing Page  " + Number(c.counter));
@@ -329,7 +329,7 @@ TEST(CheckFile, PreviewShowsLinesDuringTheScan) {
   CensusRun run;
   const std::string name =
       folder.Write("p.txt", "first\r\nsecond\f\r\n" + std::string(75, 'w') + "\r\n" + std::string(40000, 'x') + "\r\n");
-  EXPECT_THROW(run.CheckFile(name), TestFailureRaised);
+  EXPECT_THROW(run.CheckFile(name), SinkRaised);
   EXPECT_EQ(TextAt(run.screen(), 11, 1, 10), "║   first ");
   EXPECT_EQ(RowText(run.screen(), 12), "║" + Blanks(77) + "║");
   EXPECT_EQ(TextAt(run.screen(), 13, 5, 71), std::string(70, 'w') + " ");

@@ -19,14 +19,14 @@
 #include "platform/channels.h"
 #include "platform/devices.h"
 #include "tests/support/scripted_console.h"
-#include "tests/support/test_error_sink.h"
+#include "tests/support/recording_error_sink.h"
 
 namespace folimatic {
 namespace {
 
 using testing::ScriptedBackend;
-using testing::TestErrorSink;
-using testing::TestFailureRaised;
+using testing::RecordingErrorSink;
+using testing::SinkRaised;
 
 // ---- source texts and expected output --------------------------------------
 
@@ -176,7 +176,7 @@ class PageJobs : public ::testing::Test {
     explicit Run(const std::string& printer) : channels(sink, ChannelSettings{.printerPath = printer}) {
       backend.screen = &console.screen();
     }
-    TestErrorSink sink;
+    RecordingErrorSink sink;
     WaitRecorder backend;
     Console console{backend};
     Channels channels;
@@ -375,7 +375,7 @@ TEST_F(PageJobs, NamingTheSourceAsTheNewFileFailsWith55AndLeavesItAlone) {
       try {
         job(run.devices);
         ADD_FAILURE() << "the job ended normally";
-      } catch (const TestFailureRaised& raised) {
+      } catch (const SinkRaised& raised) {
         EXPECT_EQ(raised.number, 55);
       }
       EXPECT_EQ(run.sink.Numbers(), std::vector<int>{55});

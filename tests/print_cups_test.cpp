@@ -30,7 +30,7 @@
 #include "platform/devices.h"
 #include "platform/print_spooler.h"
 #include "tests/support/scripted_console.h"
-#include "tests/support/test_error_sink.h"
+#include "tests/support/recording_error_sink.h"
 
 extern char** environ;
 
@@ -39,8 +39,8 @@ namespace {
 
 using Seconds = std::chrono::seconds;
 using testing::ScriptedBackend;
-using testing::TestErrorSink;
-using testing::TestFailureRaised;
+using testing::RecordingErrorSink;
+using testing::SinkRaised;
 
 const char* const kCupsd = "/usr/sbin/cupsd";
 
@@ -244,7 +244,7 @@ class PrintThroughCups : public ::testing::Test {
   // The print-selected-pages job through channels made with `settings`:
   // the error numbers it raised.
   static std::vector<int> PrintPages(const ChannelSettings& settings, const std::string& answers) {
-    TestErrorSink sink;
+    RecordingErrorSink sink;
     ScriptedBackend backend;
     Console console{backend};
     Channels channels(sink, settings);
@@ -252,7 +252,7 @@ class PrintThroughCups : public ::testing::Test {
     backend.Type("source.txt\r" + answers);
     try {
       PrintSelectedPages(devices);
-    } catch (const TestFailureRaised&) {
+    } catch (const SinkRaised&) {
     }
     return sink.Numbers();
   }

@@ -1,5 +1,6 @@
-// An error sink for tests of the platform layer: records every failure, then
-// either returns (asking for a retry) or throws SinkRaised.
+// An error sink for tests: records every failure that reaches it, then either
+// returns (asking for a retry) or throws SinkRaised, so the failing job stops
+// where it stood.
 #pragma once
 
 #include <vector>
@@ -20,17 +21,20 @@ class RecordingErrorSink : public ErrorSink {
   void Raise(int errorNumber, const FailurePlace& place) override {
     numbers_.push_back(errorNumber);
     operations_.push_back(place.operation);
+    places_.push_back(place);
     if (answer_ == Answer::Throw) throw SinkRaised{errorNumber};
   }
   void SetAnswer(Answer answer) { answer_ = answer; }
 
   const std::vector<int>& Numbers() const { return numbers_; }
   const std::vector<Operation>& Operations() const { return operations_; }
+  const std::vector<FailurePlace>& Places() const { return places_; }
 
  private:
   Answer answer_;
   std::vector<int> numbers_;
   std::vector<Operation> operations_;
+  std::vector<FailurePlace> places_;
 };
 
 }  // namespace folimatic::testing
