@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/folimatic.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/temp_folder.h"
 
 namespace folimatic {
 namespace {
@@ -22,6 +19,7 @@ using testing::RowColours;
 using testing::RowText;
 using testing::ScreenText;
 using testing::ScriptedConsole;
+using testing::TempFolder;
 using testing::ToneRecord;
 
 const std::string kTop = "╔" + [] { std::string s; for (int i = 0; i < 77; ++i) s += "═"; return s; }() + "╗ ";
@@ -61,31 +59,6 @@ std::string WhiteWithYellow(int from = 0, int to = -1) {
   for (int c = from; c <= to; ++c) colours[static_cast<std::size_t>(c - 1)] = 'Y';
   return colours;
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/folimatic-app-XXXXXX";
-    path_ = mkdtemp(name);
-    if (getcwd(previous_, sizeof previous_) == nullptr) previous_[0] = '\0';
-    if (chdir(path_.c_str()) != 0) std::abort();
-  }
-  ~TempFolder() {
-    if (previous_[0] != '\0' && chdir(previous_) != 0) std::abort();
-    std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::string path_;
-  char previous_[4096];
-};
 
 std::string Lines(int count) {
   std::string text;
@@ -281,7 +254,7 @@ class ErrorTrapRows : public ::testing::TestWithParam<TrapCase> {};
 
 TEST_P(ErrorTrapRows, MessageTonesAndWhatFollows) {
   const TrapCase& c = GetParam();
-  TempFolder folder;
+  TempFolder folder("folimatic-app-", TempFolder::Cwd::Enter);
   folder.Write("here.txt", Lines(3));
   ScriptedConsole sc;
   sc.backend.Type("c" + c.answer + "\r" + c.afterTrap);
@@ -327,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorTrap, RetryLetsTheJobGoOnAsIfNothingHappened) {
-  TempFolder folder;
+  TempFolder folder("folimatic-app-", TempFolder::Cwd::Enter);
   folder.Write("here.txt", Lines(26));
   ScriptedConsole sc;
   sc.backend.Type("chere.txt\rc q");
@@ -340,7 +313,7 @@ TEST(ErrorTrap, RetryLetsTheJobGoOnAsIfNothingHappened) {
 }
 
 TEST(ErrorTrap, QAtTheDiskPromptEndsAtOnceKeepingTheScreen) {
-  TempFolder folder;
+  TempFolder folder("folimatic-app-", TempFolder::Cwd::Enter);
   folder.Write("here.txt", Lines(3));
   ScriptedConsole sc;
   sc.backend.Type("chere.txt\rq");
@@ -362,7 +335,7 @@ class FatalStop : public ::testing::TestWithParam<FatalCase> {};
 
 TEST_P(FatalStop, ReportsAndEndsWithStatusOne) {
   const FatalCase& c = GetParam();
-  TempFolder folder;
+  TempFolder folder("folimatic-app-", TempFolder::Cwd::Enter);
   folder.Write("src.txt", Lines(5));
   const std::string before = folder.Read("src.txt");
   ScriptedConsole sc;
@@ -400,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorTrap, AbandonedJobLeavesNoChannelOpen) {
-  TempFolder folder;
+  TempFolder folder("folimatic-app-", TempFolder::Cwd::Enter);
   folder.Write("src.txt", Lines(26));
   ScriptedConsole sc;
   // the save job opens its source, then its new-file name is refused

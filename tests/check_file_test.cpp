@@ -1,11 +1,8 @@
 #include "jobs/check_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +10,7 @@
 #include "platform/devices.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/recording_error_sink.h"
+#include "tests/support/temp_folder.h"
 
 namespace folimatic {
 namespace {
@@ -22,33 +20,14 @@ using testing::RowText;
 using testing::ScriptedConsole;
 using testing::RecordingErrorSink;
 using testing::SinkRaised;
+using testing::TempFolder;
 using testing::TextAt;
 using testing::ToneRecord;
 
 // ---- files -------------------------------------------------------------
 
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/fcXXXXXX";  // short, so that names fit the screens
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = made;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string file = path_ + "/" + name;
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
-  }
-  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+// Folders are named /tmp/fcXXXXXX: short, so that names fit the screens.
+constexpr const char* kFolderPrefix = "fc";
 
 std::string Lines(int count) {
   std::string text;
@@ -124,7 +103,7 @@ void ExpectScreen(const Screen& screen, const std::vector<std::string>& rows) {
 }
 
 TEST(CheckFileScreens, IntroductionWithTheQuestionAndAFailedOpen) {
-  TempFolder folder;
+  TempFolder folder(kFolderPrefix);
   const std::string name = folder.PathOf("no.txt");  // 20 characters
   CensusRun run;
   run.sc.backend.Type(name + "\r");
@@ -153,7 +132,7 @@ TEST(CheckFileScreens, IntroductionWithTheQuestionAndAFailedOpen) {
 }
 
 TEST(CheckFileScreens, NoBreaksReport) {
-  TempFolder folder;
+  TempFolder folder(kFolderPrefix);
   CensusRun run;
   run.CheckFile(folder.Write("plain.txt", Lines(90)));
 
@@ -176,7 +155,7 @@ TEST(CheckFileScreens, NoBreaksReport) {
 }
 
 TEST(CheckFileScreens, BreaksFoundReportWithTheWarning) {
-  TempFolder folder;
+  TempFolder folder(kFolderPrefix);
   CensusRun run;
   const std::string name = folder.Write("w.txt", Lines(100) + Breaks(2) + Lines(46) + Breaks(1));
   run.CheckFile(name);
@@ -225,7 +204,7 @@ std::string Number(long long n) { return " " + std::to_string(n) + " "; }
 
 TEST_P(CensusTest, CountsBreaksAndEstimatesPages) {
   const CensusCase& c = GetParam();
-  TempFolder folder;
+  TempFolder folder(kFolderPrefix);
   CensusRun run;
   const std::string name = folder.Write("f.txt", c.bytes);
   run.CheckFile(name);
@@ -305,7 +284,7 @@ class CensusCounterTest : public ::testing::TestWithParam<CounterCase> {};
 // the counter as it stood while that line was being read.
 TEST_P(CensusCounterTest, ShowsTheBreaksBeforeTheLineBeingRead) {
   const CounterCase& c = GetParam();
-  TempFolder folder;
+  TempFolder folder(kFolderPrefix);
   CensusRun run;
   const std::string name = folder.Write("c.txt", c.before + std::string(40000, 'x') + "\r\n" + Breaks(3));
   EXPECT_THROW(run.CheckFile(name), SinkRaised);
@@ -325,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckFile, PreviewShowsLinesDuringTheScan) {
-  TempFolder folder;
+  TempFolder folder(kFolderPrefix);
   CensusRun run;
   const std::string name =
       folder.Write("p.txt", "first\r\nsecond\f\r\n" + std::string(75, 'w') + "\r\n" + std::string(40000, 'x') + "\r\n");
@@ -336,7 +315,7 @@ TEST(CheckFile, PreviewShowsLinesDuringTheScan) {
 }
 
 TEST(CheckFile, AKeyTypedDuringTheScanEndsTheFinalWaitAtOnce) {
-  TempFolder folder;
+  TempFolder folder(kFolderPrefix);
   const std::string name = folder.Write("k.txt", Lines(300));
   CensusRun typedAhead;
   typedAhead.CheckFile(name, "x");
@@ -356,7 +335,7 @@ TEST(CheckFile, AKeyTypedDuringTheScanEndsTheFinalWaitAtOnce) {
 }
 
 TEST(CheckFile, ClosesTheSourceBeforeItReturns) {
-  TempFolder folder;
+  TempFolder folder(kFolderPrefix);
   const std::string name = folder.Write("twice.txt", Lines(3));
   CensusRun run;
   run.CheckFile(name);
