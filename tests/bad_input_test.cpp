@@ -8,15 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/folimatic.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/temp_folder.h"
 
 namespace folimatic {
 namespace {
@@ -24,29 +23,16 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScreenText;
 using testing::ScriptedConsole;
+using testing::TempFolder;
 
 class BadInputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    char pattern[] = "/tmp/folimatic-bad-input-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    fs::current_path(folder_);
-  }
   void TearDown() override {
-    fs::current_path(home_);
     std::error_code ignored;
-    fs::permissions(folder_ / "locked", fs::perms::owner_all, ignored);
-    fs::remove_all(folder_, ignored);
+    fs::permissions(folder_.PathOf("locked"), fs::perms::owner_all, ignored);
   }
-  static void Write(const fs::path& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string Read(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Write(const std::string& name, const std::string& bytes) const { folder_.Write(name, bytes); }
+  std::string Read(const std::string& name) const { return folder_.Read(name); }
   // Runs the program on the keys; a fatal stop is answered after its pause.
   static ProgramEnd Run(ScriptedConsole& sc, const std::string& keys) {
     sc.backend.Type(keys);
@@ -61,8 +47,7 @@ class BadInputTest : public ::testing::Test {
     return text;
   }
 
-  fs::path folder_;
-  fs::path home_;
+  TempFolder folder_{"folimatic-bad-input-", TempFolder::Cwd::Enter};
 };
 
 // What the format job must write for a source at 60 lines a page: its lines

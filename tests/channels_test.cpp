@@ -19,35 +19,20 @@
 
 #include "platform/signals.h"
 #include "tests/support/recording_error_sink.h"
+#include "tests/support/temp_folder.h"
 
 namespace folimatic {
 namespace {
 
 using testing::RecordingErrorSink;
 using testing::SinkRaised;
+using testing::TempFolder;
 
 // Each test runs in a fresh folder of its own, its working directory.
 class ChannelsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/channels-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    std::filesystem::current_path(folder_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  static void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Write(const std::string& name, const std::string& bytes) const { folder_.Write(name, bytes); }
+  std::string Read(const std::string& name) const { return folder_.Read(name); }
   static std::vector<std::string> ReadAll(Channels& channels, int channel) {
     std::vector<std::string> lines;
     std::string line;
@@ -58,8 +43,7 @@ class ChannelsTest : public ::testing::Test {
     return lines;
   }
 
-  std::string folder_;
-  std::filesystem::path home_;
+  TempFolder folder_{"channels-test-", TempFolder::Cwd::Enter};
 };
 
 // The number a failing action hands to the sink (0 when nothing failed).
@@ -150,7 +134,7 @@ TEST_F(ChannelsTest, NamesAreUsedAsTyped) {
       {"./sub\\..\\sub/in.txt", true, "x"},
       {"\x82t\x82.txt", true, "utf"},  // code page 437 é
       {"raw\x82.txt", false, "raw"},
-      {folder_ + "/sub/in.txt", true, "x"},
+      {folder_.PathOf("sub/in.txt"), true, "x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -346,7 +330,7 @@ TEST_F(ChannelsTest, ALineTooLongGivesFive) {
 TEST_F(ChannelsTest, AbandonWritesWhatIsPendingAndNeverThrows) {
   {
     RecordingErrorSink sink;
-    Channels channels(sink, ChannelSettings{.printerPath = folder_ + "/printer", .utf8Names = true});
+    Channels channels(sink, ChannelSettings{.printerPath = folder_.PathOf("printer"), .utf8Names = true});
     channels.OpenForReading("/dev/null", 1);
     channels.OpenForWriting("new.txt", 2);
     channels.WriteLine(2, "one");
@@ -430,7 +414,7 @@ TEST_F(ChannelsTest, AnEndRequestStopsAtTheNextBlockAndKeepsTheLinesWritten) {
 TEST_F(ChannelsTest, PrinterBytesGoToThePrinterPath) {
   Write("printer", "before\r\n");
   RecordingErrorSink sink;
-  Channels channels(sink, ChannelSettings{.printerPath = folder_ + "/printer", .utf8Names = true});
+  Channels channels(sink, ChannelSettings{.printerPath = folder_.PathOf("printer"), .utf8Names = true});
   channels.PrinterWrite("", Ending::NextZone);
   channels.PrinterWrite("abc", Ending::NewLine);
   channels.PrinterWrite(std::string(81, 'z'), Ending::NewLine);
@@ -439,7 +423,7 @@ TEST_F(ChannelsTest, PrinterBytesGoToThePrinterPath) {
   EXPECT_EQ(Read("printer"), "before\r\n" + std::string(14, ' ') + "abc\r\n" + std::string(80, 'z') + "\r\nz\r\n\x0c\r\n");
   // Opened at first use: nothing happens to it until something is printed.
   std::filesystem::remove("printer");
-  Channels idle(sink, ChannelSettings{.printerPath = folder_ + "/printer", .utf8Names = true});
+  Channels idle(sink, ChannelSettings{.printerPath = folder_.PathOf("printer"), .utf8Names = true});
   idle.CloseAll();
   EXPECT_FALSE(std::filesystem::exists("printer"));
   EXPECT_TRUE(sink.Numbers().empty());

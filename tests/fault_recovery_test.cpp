@@ -6,19 +6,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/folimatic.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/temp_folder.h"
 
 namespace folimatic {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ScriptedConsole;
+using testing::TempFolder;
 
 int OpenDescriptors() {
   int count = 0;
@@ -28,36 +28,20 @@ int OpenDescriptors() {
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class FaultRecoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::current_path();
-    char pattern[] = "/tmp/folimatic-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    fs::current_path(folder_);
     std::string text;
     for (int n = 1; n <= 130; ++n) text += "line " + std::to_string(n) + "\r\n";
-    std::ofstream("src.txt", std::ios::binary) << text;
+    folder_.Write("src.txt", text);
   }
-  void TearDown() override {
-    fs::current_path(home_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  fs::path folder_;
-  fs::path home_;
+  TempFolder folder_{"folimatic-faults-", TempFolder::Cwd::Enter};
 };
 
 // One run of the format job in which each of the failing operation's first
 // three calls finds the drive not ready (the user answers C, R, C), then the
 // drive is ready; then a census, whose source opens on a free channel 1.
-void RetriedRun(Operation failing, const std::string& expected) {
+void RetriedRun(const TempFolder& folder, Operation failing, const std::string& expected) {
   ScriptedConsole sc;
   // The answers at the three disk prompts come where the prompts do.
   if (failing == Operation::OpenForReading) {
@@ -74,7 +58,7 @@ void RetriedRun(Operation failing, const std::string& expected) {
   ASSERT_LE(faults, 0);
   ASSERT_NE(sc.backend.LastShownWith("** ERROR - Disk drive not ready"), nullptr);
   ASSERT_NE(sc.backend.LastShownWith("Press any key to return to main menu"), nullptr);
-  ASSERT_EQ(ReadFile("new.txt"), expected);
+  ASSERT_EQ(folder.Read("new.txt"), expected);
 }
 
 std::string Expected() {
@@ -91,10 +75,10 @@ TEST_F(FaultRecoveryTest, ADriveNotReadyThreeTimesThenReadyLeaksNothing) {
   for (const Operation failing : {Operation::OpenForReading, Operation::OpenForWriting, Operation::AtEnd,
                                   Operation::CloseAll}) {
     SCOPED_TRACE(static_cast<int>(failing));
-    RetriedRun(failing, expected);  // the first run warms up whatever is made once
+    RetriedRun(folder_, failing, expected);  // the first run warms up whatever is made once
     const int descriptors = OpenDescriptors();
     const std::size_t heap = HeapInUse();
-    for (int run = 0; run < 50; ++run) RetriedRun(failing, expected);
+    for (int run = 0; run < 50; ++run) RetriedRun(folder_, failing, expected);
     EXPECT_EQ(OpenDescriptors(), descriptors);
     // Fifty runs leave the heap as one did, give or take what the allocator
     // keeps for itself.

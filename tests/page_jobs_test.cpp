@@ -4,13 +4,10 @@
 #include "jobs/page_jobs.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +17,7 @@
 #include "platform/devices.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/recording_error_sink.h"
+#include "tests/support/temp_folder.h"
 
 namespace folimatic {
 namespace {
@@ -27,6 +25,7 @@ namespace {
 using testing::ScriptedBackend;
 using testing::RecordingErrorSink;
 using testing::SinkRaised;
+using testing::TempFolder;
 
 // ---- source texts and expected output --------------------------------------
 
@@ -150,27 +149,10 @@ int After(int column, std::string_view prompt) { return column + static_cast<int
 
 class PageJobs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pjXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    home_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);  // names are typed short, as the screens show them
-    Write("printer", "");
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  static void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string PrinterPath() const { return folder_ + "/printer"; }
+  void SetUp() override { Write("printer", ""); }
+  void Write(const std::string& name, const std::string& bytes) const { folder_.Write(name, bytes); }
+  std::string Read(const std::string& name) const { return folder_.Read(name); }
+  std::string PrinterPath() const { return folder_.PathOf("printer"); }
 
   struct Run {
     explicit Run(const std::string& printer) : channels(sink, ChannelSettings{.printerPath = printer}) {
@@ -183,8 +165,8 @@ class PageJobs : public ::testing::Test {
     Devices devices{console, channels};
   };
 
-  std::string folder_;
-  std::filesystem::path home_;
+  // The working directory: names are typed short, as the screens show them.
+  TempFolder folder_{"pj", TempFolder::Cwd::Enter};
 };
 
 using Job = std::function<void(Devices&)>;

@@ -7,8 +7,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +16,14 @@
 #include "platform/print_spooler.h"
 #include "platform/printer_routes.h"
 #include "tests/support/recording_error_sink.h"
+#include "tests/support/temp_folder.h"
 
 namespace folimatic {
 namespace {
 
 using testing::RecordingErrorSink;
 using testing::SinkRaised;
+using testing::TempFolder;
 
 constexpr int kReady = LP_PBUSY | LP_PSELECD | LP_PERRORP;  // not busy, selected, no error
 
@@ -221,25 +221,13 @@ TEST(PrinterRoutes, APortThatCannotBeReachedLeavesTheChoiceToTheSpooler) {
 
 class SpoolerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/spooler-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(folder_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(const std::string& name) const { return folder_.Read(name); }
   ChannelSettings Spooling(std::vector<std::string> command, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     auto port = std::make_shared<FakePort>();
     port->exists = false;
-    return Routed(port, SpoolerSettings{std::move(command), {"SPOOL_FOLDER=" + folder_}, timeout});
+    return Routed(port, SpoolerSettings{std::move(command), {"SPOOL_FOLDER=" + folder_.Path()}, timeout});
   }
-  std::string folder_;
+  TempFolder folder_{"spooler-test-"};
 };
 
 // The job reaches the spooler's standard input whole, once, at CloseAll.
@@ -251,7 +239,7 @@ TEST_F(SpoolerTest, TheJobIsHandedOverAtCloseAll) {
     channels.PrinterWrite("line " + std::to_string(i), Ending::NewLine);
     expected += "line " + std::to_string(i) + "\r\n";
   }
-  EXPECT_FALSE(std::filesystem::exists(folder_ + "/job"));
+  EXPECT_FALSE(std::filesystem::exists(folder_.PathOf("job")));
   channels.CloseAll();
   EXPECT_EQ(Read("job"), expected);
   channels.PrinterWrite("second job", Ending::SameLine);
