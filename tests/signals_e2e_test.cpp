@@ -12,11 +12,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "tests/support/tmux_session.h"
 
 namespace folimatic {
@@ -24,14 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::TempFolder;
 using testing::TmuxSession;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::uintmax_t SizeOf(const fs::path& path) {
   std::error_code error;
@@ -92,26 +87,24 @@ class SignalsEndToEndTest : public ::testing::Test {
   void SetUp() override {
     if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_NE(source_, nullptr);
-    char pattern[] = "/tmp/folimatic-signals-run-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    folder_.emplace("folimatic-signals-run-");
   }
   void TearDown() override {
     session_.reset();
-    if (!folder_.empty()) fs::remove_all(folder_);
+    folder_.reset();
   }
 
   // The program in a shell that notes the terminal's modes before and after
   // it, its process number and its exit status.
   void StartProgram() {
-    const std::string dir = folder_.string();
+    const std::string dir = folder_->Path();
     const std::string script = "cd " + dir + " && stty -g > before; sh -c 'echo $$ > pid; exec \"" FOLIMATIC_BINARY
                                "\"'; echo $? > status; stty -g > after; touch done; sleep 600";
     session_ = TmuxSession::Start(script, {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}});
     ASSERT_NE(session_, nullptr);
     if (!session_->WaitForText("Folimatic 1.3", 10s)) GTEST_SKIP() << "the program's main menu did not appear";
-    ASSERT_TRUE(WaitFor([&] { return !ReadFile(folder_ / "pid").empty(); }, 5s));
-    pid_ = std::stoi(ReadFile(folder_ / "pid"));
+    ASSERT_TRUE(WaitFor([&] { return !folder_->Read("pid").empty(); }, 5s));
+    pid_ = std::stoi(folder_->Read("pid"));
   }
 
   // Starts the format job on the big source into new.txt and waits until
@@ -127,22 +120,22 @@ class SignalsEndToEndTest : public ::testing::Test {
     ASSERT_TRUE(session_->WaitForText("new file to write", 5s)) << session_->CaptureText();
     session_->SendText("new.txt");
     session_->SendKeys({"Enter", "Enter", "Enter", "Enter"});
-    ASSERT_TRUE(WaitFor([&] { return SizeOf(folder_ / "new.txt") > 0; }, 10s)) << session_->CaptureText();
-    ASSERT_LT(SizeOf(folder_ / "new.txt"), expected_->size()) << "the job ended too soon to be interrupted";
+    ASSERT_TRUE(WaitFor([&] { return SizeOf(folder_->PathOf("new.txt")) > 0; }, 10s)) << session_->CaptureText();
+    ASSERT_LT(SizeOf(folder_->PathOf("new.txt")), expected_->size()) << "the job ended too soon to be interrupted";
   }
 
   // Waits for the shell to go on after the program; its exit status.
   std::string Finish() {
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_ / "done"); }, 20s)) << session_->CaptureText();
-    EXPECT_EQ(ReadFile(folder_ / "before"), ReadFile(folder_ / "after")) << "terminal modes not restored";
-    std::string status = ReadFile(folder_ / "status");
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_->PathOf("done")); }, 20s)) << session_->CaptureText();
+    EXPECT_EQ(folder_->Read("before"), folder_->Read("after")) << "terminal modes not restored";
+    std::string status = folder_->Read("status");
     while (!status.empty() && status.back() == '\n') status.pop_back();
     return status;
   }
 
   // The new file holds whole lines of the job's full output, from its start.
   void ExpectWholeLinesWritten() {
-    const std::string written = ReadFile(folder_ / "new.txt");
+    const std::string written = folder_->Read("new.txt");
     ASSERT_FALSE(written.empty());
     ASSERT_LE(written.size(), expected_->size());
     EXPECT_TRUE(written == expected_->substr(0, written.size())) << "not a prefix of the full output";
@@ -151,7 +144,7 @@ class SignalsEndToEndTest : public ::testing::Test {
 
   static fs::path* source_;
   static std::string* expected_;
-  fs::path folder_;
+  std::optional<TempFolder> folder_;
   pid_t pid_ = 0;
   std::unique_ptr<TmuxSession> session_;
 };
@@ -210,18 +203,18 @@ TEST_F(SignalsEndToEndTest, ATerminalTooSmallHoldsTheJobUntilEnlarged) {
   std::uintmax_t size = 0;
   ASSERT_TRUE(WaitFor(
       [&] {
-        const std::uintmax_t before = SizeOf(folder_ / "new.txt");
+        const std::uintmax_t before = SizeOf(folder_->PathOf("new.txt"));
         std::this_thread::sleep_for(300ms);
-        size = SizeOf(folder_ / "new.txt");
+        size = SizeOf(folder_->PathOf("new.txt"));
         return size == before;
       },
       5s));
   std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(SizeOf(folder_ / "new.txt"), size) << "the job went on while the terminal was too small";
+  EXPECT_EQ(SizeOf(folder_->PathOf("new.txt")), size) << "the job went on while the terminal was too small";
   EXPECT_TRUE(session_->Alive());
   session_->Resize(80, 25);
   EXPECT_TRUE(session_->WaitForText("Checking", 5s)) << session_->CaptureText();
-  EXPECT_TRUE(WaitFor([&] { return SizeOf(folder_ / "new.txt") > size; }, 10s)) << "the job did not resume";
+  EXPECT_TRUE(WaitFor([&] { return SizeOf(folder_->PathOf("new.txt")) > size; }, 10s)) << "the job did not resume";
   session_->SendKeys({"C-c"});
   EXPECT_EQ(Finish(), "130");
   ExpectWholeLinesWritten();
@@ -255,7 +248,7 @@ TEST_F(SignalsEndToEndTest, AResizeRedrawsInAMenuAndDuringAJob) {
 TEST_F(SignalsEndToEndTest, CtrlZAndFgRedraw) {
   session_ = TmuxSession::Start("bash --norc --noprofile -i", {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}});
   ASSERT_NE(session_, nullptr);
-  const std::string dir = folder_.string();
+  const std::string dir = folder_->Path();
   ASSERT_TRUE(WaitFor([&] { return !session_->CaptureRows().empty() && !session_->CaptureRows()[0].empty(); }, 5s));
   // The program and what follows it in one job, so that the shell waits for
   // both while the program is stopped (the job's shell lets Ctrl-C pass).
@@ -268,23 +261,23 @@ TEST_F(SignalsEndToEndTest, CtrlZAndFgRedraw) {
   ASSERT_TRUE(session_->WaitForText("Stopped", 5s)) << session_->CaptureText();
   session_->SendText("stty -g > suspended; clear");
   session_->SendKeys({"Enter"});
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(folder_ / "suspended").ends_with("\n"); }, 5s));
-  EXPECT_EQ(ReadFile(folder_ / "suspended"), ReadFile(folder_ / "before")) << "modes not restored at Ctrl-Z";
-  const std::uintmax_t stopped = SizeOf(folder_ / "new.txt");
+  ASSERT_TRUE(WaitFor([&] { return folder_->Read("suspended").ends_with("\n"); }, 5s));
+  EXPECT_EQ(folder_->Read("suspended"), folder_->Read("before")) << "modes not restored at Ctrl-Z";
+  const std::uintmax_t stopped = SizeOf(folder_->PathOf("new.txt"));
   ASSERT_TRUE(WaitFor([&] { return session_->CaptureText().find("Checking") == std::string::npos; }, 5s));
   session_->SendText("fg");
   session_->SendKeys({"Enter"});
   EXPECT_TRUE(session_->WaitForText("Checking", 5s)) << session_->CaptureText();
   EXPECT_TRUE(session_->CaptureRows()[0].starts_with("\u2554\u2550")) << session_->CaptureText();
-  EXPECT_TRUE(WaitFor([&] { return SizeOf(folder_ / "new.txt") > stopped; }, 10s)) << "the job did not go on";
+  EXPECT_TRUE(WaitFor([&] { return SizeOf(folder_->PathOf("new.txt")) > stopped; }, 10s)) << "the job did not go on";
   session_->SendKeys({"C-c"});
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_ / "done"); }, 20s)) << session_->CaptureText();
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(folder_ / "status").ends_with("\n"); }, 5s));
-  EXPECT_EQ(ReadFile(folder_ / "status"), "130\n");
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_->PathOf("done")); }, 20s)) << session_->CaptureText();
+  ASSERT_TRUE(WaitFor([&] { return folder_->Read("status").ends_with("\n"); }, 5s));
+  EXPECT_EQ(folder_->Read("status"), "130\n");
   session_->SendText("stty -g > after");
   session_->SendKeys({"Enter"});
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(folder_ / "after").ends_with("\n"); }, 5s));
-  EXPECT_EQ(ReadFile(folder_ / "after"), ReadFile(folder_ / "before"));
+  ASSERT_TRUE(WaitFor([&] { return folder_->Read("after").ends_with("\n"); }, 5s));
+  EXPECT_EQ(folder_->Read("after"), folder_->Read("before"));
   ExpectWholeLinesWritten();
 }
 

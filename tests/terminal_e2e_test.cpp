@@ -2,28 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "tests/support/tmux_session.h"
 
 namespace folimatic {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TempFolder;
 using testing::TmuxSession;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool WaitForFile(const fs::path& path, std::chrono::seconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
@@ -90,20 +84,18 @@ class TerminalEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/folimatic-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    folder_.emplace("folimatic-e2e-");
   }
   void TearDown() override {
     session_.reset();
-    if (!folder_.empty()) fs::remove_all(folder_);
+    folder_.reset();
   }
 
   // Runs the program in a shell in the pane that notes the terminal's
   // settings before and after it and its exit status; skips the test when
   // no main menu comes up.
   void StartProgram() {
-    const std::string dir = folder_.string();
+    const std::string dir = folder_->Path();
     const std::string script = "stty -g > " + dir + "/before; '" FOLIMATIC_BINARY "'; echo $? > " + dir +
                                "/status; stty -g > " + dir + "/after; touch " + dir + "/done";
     session_ = TmuxSession::Start(script, {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}});
@@ -115,14 +107,14 @@ class TerminalEndToEndTest : public ::testing::Test {
 
   // Waits for the shell script to finish; the program's exit status.
   std::string Finish() {
-    EXPECT_TRUE(WaitForFile(folder_ / "done", std::chrono::seconds(20))) << session_->CaptureText();
-    EXPECT_EQ(ReadFile(folder_ / "before"), ReadFile(folder_ / "after")) << "terminal settings not restored";
-    std::string status = ReadFile(folder_ / "status");
+    EXPECT_TRUE(WaitForFile(folder_->PathOf("done"), std::chrono::seconds(20))) << session_->CaptureText();
+    EXPECT_EQ(folder_->Read("before"), folder_->Read("after")) << "terminal settings not restored";
+    std::string status = folder_->Read("status");
     while (!status.empty() && status.back() == '\n') status.pop_back();
     return status;
   }
 
-  fs::path folder_;
+  std::optional<TempFolder> folder_;
   std::unique_ptr<TmuxSession> session_;
 };
 
