@@ -14,11 +14,12 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_folder.h"
 
 namespace folimatic {
 namespace {
@@ -138,15 +139,13 @@ TEST(ChooseToneOutput, ATerminalWithoutASpeakerRingsItsBell) {
   int master = -1;
   int slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  char pattern[] = "/tmp/no-input-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  auto tones = ChooseToneOutput(slave, pattern);
+  const testing::TempFolder noInput("no-input-");
+  auto tones = ChooseToneOutput(slave, noInput.Path());
   EXPECT_NE(dynamic_cast<BellTones*>(tones.get()), nullptr);
   tones->Play(500, milliseconds(100));
   char bell = 0;
   EXPECT_EQ(read(master, &bell, 1), 1);
   EXPECT_EQ(bell, 7);
-  std::filesystem::remove_all(pattern);
   close(slave);
   close(master);
 }
