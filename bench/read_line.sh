@@ -26,24 +26,7 @@ fi
 
 if [[ ! -f $file ]]; then
   echo "making $file" >&2
-  python3 - "$file.part" $((256 << 20)) <<'PY'
-import sys
-path, size = sys.argv[1], int(sys.argv[2])
-block = bytearray()
-for n in range(60):
-    block += (b"%02d The quick brown fox jumps over the lazy dog; page text of the benchmark." % n)[: 40 + n % 35] + b"\r\n"
-block += b"\f\r\n"
-chunk = bytes(block) * max(1, (1 << 22) // len(block))
-with open(path, "wb") as out:
-    written = 0
-    while written + len(chunk) <= size:
-        out.write(chunk)
-        written += len(chunk)
-    while written + len(block) <= size:
-        out.write(block)
-        written += len(block)
-PY
-  mv "$file.part" "$file"
+  python3 "$here/make_text.py" "$file" $((256 << 20))
 fi
 
 # Wall seconds of one run of the command (its output is dropped).
