@@ -6,7 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
+# A few at a time: the end-to-end tests drive real terminals and want the
+# processor now and then.
 jobs="$(nproc)"
+if ((jobs > 4)); then jobs=4; fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
