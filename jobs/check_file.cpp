@@ -67,14 +67,14 @@ Census Scan(Console& console, Channels& channels) {
   while (!channels.AtEnd(kSourceChannel)) {
     screen.PageCounter(census.breakCount, kCounterColumn);
     // A failing read is reported where the line would have been shown.
-    screen.MoveCursor(previewRow, 5);
+    console.MoveCursor(previewRow, 5);
     channels.ReadLine(kSourceChannel, currentLine);
     if (HoldsFormFeed(currentLine)) {
       ++census.breakCount;
     } else {
       ++census.lineCount;
     }
-    screen.PreviewPanel(currentLine, kPanelWidth, PanelVariant::Advancing, previewRow);
+    PreviewPanel(console, currentLine, kPanelWidth, PanelVariant::Advancing, previewRow);
   }
   return census;
 }

@@ -47,7 +47,7 @@ void FormatWithPageBreaks(Devices& devices) {
     channels.ReadLine(1, currentLine);
     lineCount = OneMore(lineCount);
     BlankFormFeeds(currentLine);  // the count stays as it is
-    screen.PreviewPanel(currentLine, 60, PanelVariant::Advancing, previewRow);
+    PreviewPanel(console, currentLine, 60, PanelVariant::Advancing, previewRow);
     if (lineCount == linesPerPage) {
       // this line completes page pageNumber: it is written with its form-feed line
       if (InRange(pageNumber, firstPage, lastPage)) {

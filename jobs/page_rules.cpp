@@ -71,8 +71,6 @@ bool LoopScreen::StillStands(const Drawn& drawn) const {
   return console_.screen().Stands(drawn.ticket) && console_.screen().Attribute() == drawn.attribute;
 }
 
-void LoopScreen::DrawFrame() { folimatic::DrawFrame(console_); }
-
 void LoopScreen::RangeLine(int row, std::string_view endOfFilePrefix, std::string_view fileName,
                            std::int16_t firstPage, std::int16_t lastPage) {
   if (row < 24 && StillStands(range_) && row == rangeRow_ && firstPage == rangeFirst_ && lastPage == rangeLast_ &&
@@ -99,10 +97,6 @@ void LoopScreen::RangeLine(int row, std::string_view endOfFilePrefix, std::strin
   }
 }
 
-void LoopScreen::PreviewPanel(std::string_view line, int width, PanelVariant variant, std::int16_t& previewRow) {
-  folimatic::PreviewPanel(console_, line, width, variant, previewRow);
-}
-
 void LoopScreen::PageCounter(long long number, int column) {
   if (StillStands(counter_) && number == counterNumber_ && column == counterColumn_) {
     console_.MoveCursor(kCounterRow + 1, 1);
@@ -117,7 +111,5 @@ void LoopScreen::PageCounter(long long number, int column) {
     counter_ = Drawn{console_.NoteStanding(kCounterRow, column, last), console_.screen().Attribute()};
   }
 }
-
-void LoopScreen::MoveCursor(int row, int column) { console_.MoveCursor(row, column); }
 
 }  // namespace folimatic

@@ -42,24 +42,21 @@ void RemoveFormFeeds(std::string& line);
 // The finish tones, one after the other, each `ticks` long.
 void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks);
 
-// The job screen while the lines go by. Its standing parts (the large frame,
-// the range line and the page counter) are drawn again and again over
-// themselves. The screen remembers which of them still stand, untouched by
-// any other write since they were drawn; drawing one of those again, with
-// the same content in the same colour, changes no cell, so only the cursor
-// goes where the drawing would leave it.
+// The range line and the page counter while the lines go by: they are drawn
+// again and again over themselves. The screen remembers which of them still
+// stand, untouched by any other write since they were drawn; drawing one of
+// those again, with the same content in the same colour, changes no cell, so
+// only the cursor goes where the drawing would leave it. (Frames keep track of
+// themselves in the same way: see DrawFrame.)
 class LoopScreen {
  public:
   explicit LoopScreen(Console& console) : console_(console) {}
 
-  void DrawFrame();
   // The cursor to (row, 5), then the range line.
   void RangeLine(int row, std::string_view endOfFilePrefix, std::string_view fileName, std::int16_t firstPage,
                  std::int16_t lastPage);
-  void PreviewPanel(std::string_view line, int width, PanelVariant variant, std::int16_t& previewRow);
   // The page counter at column 55 (the census's break counter at 50).
   void PageCounter(long long number, int column = 55);
-  void MoveCursor(int row, int column);
 
  private:
   // What was last drawn of a part, and the screen's ticket while it stands.

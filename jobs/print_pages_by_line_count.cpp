@@ -43,7 +43,7 @@ void PrintPagesByLineCount(Devices& devices) {
     lineCount = OneMore(lineCount);
     // each form feed becomes a blank and takes one line off the count
     lineCount = static_cast<std::int16_t>(lineCount - BlankFormFeeds(currentLine));
-    screen.PreviewPanel(currentLine, 60, PanelVariant::Advancing, previewRow);
+    PreviewPanel(console, currentLine, 60, PanelVariant::Advancing, previewRow);
     if (lineCount == linesPerPage) {
       pageNumber = OneMore(pageNumber);
       lineCount = 0;

@@ -33,14 +33,14 @@ void PrintSelectedPages(Devices& devices) {
 
   LoopScreen screen(console);
   while (!channels.AtEnd(1) && currentPage <= lastPage) {
-    screen.DrawFrame();  // drawn again for every line, over the panel's corners
+    DrawFrame(console);  // drawn again for every line, over the panel's corners
     channels.ReadLine(1, currentLine);
     screen.RangeLine(3, "Checking  ", sourceName, firstPage, lastPage);
-    screen.PreviewPanel(currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
+    PreviewPanel(console, currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
     ApplyPageRule(currentLine, currentPage);
     if (!InRange(currentPage, firstPage, lastPage)) continue;  // the counter stays as it is
     // the first line sent goes from where the panel left the cursor
-    if (firstLineSent) screen.MoveCursor(15, 5);
+    if (firstLineSent) console.MoveCursor(15, 5);
     channels.PrinterWrite("", Ending::NextZone);
     channels.PrinterWrite(currentLine, Ending::NewLine);
     firstLineSent = true;

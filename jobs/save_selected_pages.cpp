@@ -40,7 +40,7 @@ void SaveSelectedPages(Devices& devices, std::int16_t& previewRow) {
   LoopScreen screen(console);
   while (!channels.AtEnd(1) && currentPage <= lastPage) {
     channels.ReadLine(1, currentLine);
-    screen.PreviewPanel(currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
+    PreviewPanel(console, currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
     // the counter shows every line's page before its form feed raises it
     screen.PageCounter(currentPage);
     ApplyPageRule(currentLine, currentPage);

@@ -51,15 +51,15 @@ TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
         // mostly plain lines, now and then one of the others
         const std::string& line = pass % 3 == 0 ? lines[static_cast<std::size_t>(pass / 3) % lines.size()] : lines[0];
         const std::int16_t last = pass < 30 ? END_OF_FILE_PAGE : 40;
-        screen.DrawFrame();
+        DrawFrame(quick.console);
         DrawFrame(full.console);
         screen.RangeLine(3, "Checking  ", name, 1, last);
         full.console.MoveCursor(3, 5);
         RangeLine(full.console, "Checking  ", name, 1, last);
-        screen.PreviewPanel(line, 70, variant, quickRow);
+        PreviewPanel(quick.console, line, 70, variant, quickRow);
         PreviewPanel(full.console, line, 70, variant, fullRow);
         if (pass % 7 == 0) page = OneMore(page);
-        screen.MoveCursor(15, 5);
+        quick.console.MoveCursor(15, 5);
         full.console.MoveCursor(15, 5);
         screen.PageCounter(page);
         PageCounter(full.console, 55, page);
