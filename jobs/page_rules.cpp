@@ -45,15 +45,6 @@ namespace {
 constexpr int kRangeColumn = 5;
 constexpr int kCounterRow = 22;
 
-// Text that holds no byte that moves the cursor or clears stays on its row.
-bool StaysOnItsRow(std::string_view text) {
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31)) return false;
-  }
-  return true;
-}
-
 // Columns that a number takes on the screen: sign or blank, digits, blank.
 int NumberWidth(long long number) {
   int digits = 1;
@@ -92,7 +83,7 @@ void LoopScreen::RangeLine(int row, std::string_view endOfFilePrefix, std::strin
   const int length = static_cast<int>(prefix.size() + fileName.size()) + 15 + NumberWidth(firstPage) +
                      (toEndOfFile ? 16 : 10 + NumberWidth(lastPage));
   const int last = kRangeColumn + length - 1;
-  if (last <= kColumns && StaysOnItsRow(prefix) && StaysOnItsRow(fileName)) {
+  if (last <= kColumns && !HoldsActingByte(prefix) && !HoldsActingByte(fileName)) {
     range_ = Drawn{console_.NoteStanding(row, kRangeColumn, last), console_.screen().Attribute()};
   }
 }

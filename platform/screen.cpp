@@ -13,24 +13,19 @@ constexpr int kTabWidth = 8;
 constexpr int kFrameLeft = 1;
 constexpr int kFrameRight = 79;
 
-// Bytes that act instead of showing: 7, 9 to 13 and 28 to 31.
-
-// Bytes below 32 that act instead of showing.
-constexpr bool kActs[32] = {false, false, false, false, false, false, false, true,  false, true,  true,
-                            true,  true,  true,  false, false, false, false, false, false, false, false,
-                            false, false, false, false, false, false, true,  true,  true,  true};
-
 // Length of the leading part of `text` (at most `limit` bytes) that holds no
 // acting control byte.
 std::size_t PlainPrefix(const char* text, std::size_t limit) {
   std::size_t i = 0;
   while ((i += FirstControlByte(text + i, limit - i)) < limit) {
-    if (kActs[static_cast<std::uint8_t>(text[i])]) return i;
+    if (ActsOnScreen(static_cast<std::uint8_t>(text[i]))) return i;
     ++i;
   }
   return limit;
 }
 }  // namespace
+
+bool HoldsActingByte(std::string_view text) { return PlainPrefix(text.data(), text.size()) < text.size(); }
 
 Screen::Screen() { Clear(); }
 
@@ -265,7 +260,7 @@ void Screen::WriteText(std::string_view text, Ending ending) {
   const char* next = text.data();
   const char* const end = next + text.size();
   while (next < end) {
-    if (static_cast<std::uint8_t>(*next) < 32 && kActs[static_cast<std::uint8_t>(*next)]) {
+    if (ActsOnScreen(static_cast<std::uint8_t>(*next))) {
       ControlCode(static_cast<std::uint8_t>(*next++));
       continue;
     }

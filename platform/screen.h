@@ -22,6 +22,12 @@ constexpr int ForegroundOf(std::uint8_t attribute) { return attribute & 15; }
 constexpr int BackgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 7; }
 constexpr bool BlinksOf(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
 
+// Bytes that act when written instead of showing: 7 beeps, 9 tabs, 10 and 13
+// end the line, 11 homes the cursor, 12 clears, 28 to 31 move the cursor.
+constexpr bool ActsOnScreen(std::uint8_t ch) { return ch == 7 || (ch >= 9 && ch <= 13) || (ch >= 28 && ch <= 31); }
+// True when writing `text` would do more than show it from the cursor on.
+bool HoldsActingByte(std::string_view text);
+
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attribute = MakeAttribute(7, 0);
