@@ -24,7 +24,10 @@ constexpr bool BlinksOf(std::uint8_t attribute) { return (attribute & 0x80) != 0
 
 // Bytes that act when written instead of showing: 7 beeps, 9 tabs, 10 and 13
 // end the line, 11 homes the cursor, 12 clears, 28 to 31 move the cursor.
-constexpr bool ActsOnScreen(std::uint8_t ch) { return ch == 7 || (ch >= 9 && ch <= 13) || (ch >= 28 && ch <= 31); }
+constexpr bool ActsOnScreen(std::uint8_t ch) {
+  constexpr std::uint32_t kActing = (1U << 7) | (0x1FU << 9) | (0xFU << 28);
+  return ch < 32 && ((kActing >> ch) & 1U) != 0;
+}
 // True when writing `text` would do more than show it from the cursor on.
 bool HoldsActingByte(std::string_view text);
 
