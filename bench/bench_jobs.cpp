@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/folimatic.h"
@@ -15,8 +16,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string job = argv[1];
-  const std::string source = argv[2];
-  const std::string target = argc > 3 ? argv[3] : "/dev/null";
+  // Run in the source's folder with its short name, as a user would, so
+  // that the range line fits on its row.
+  const std::filesystem::path sourcePath = std::filesystem::absolute(argv[2]);
+  const std::string source = sourcePath.filename().string();
+  const std::string target = argc > 3 ? std::filesystem::absolute(argv[3]).string() : "/dev/null";
+  std::filesystem::current_path(sourcePath.parent_path());
   std::string keys;
   if (job == "census") keys = "c" + source + "\r q";
   else if (job == "print-selected") keys = "pp" + source + "\r-32768\r32767\rqq";

@@ -61,7 +61,7 @@ std::string AskFileName(Console& console) {
 Census Scan(Console& console, Channels& channels) {
   Census census;
   std::int16_t previewRow = kFirstPreviewRow;
-  std::string currentLine;
+  SourceLine currentLine;
   DrawPreviewFrame(console);
   LoopScreen screen(console);
   while (!channels.AtEnd(kSourceChannel)) {

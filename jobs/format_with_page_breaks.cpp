@@ -17,7 +17,7 @@ void FormatWithPageBreaks(Devices& devices) {
   const std::string_view formFeedLine(&FORM_FEED, 1);
   std::int16_t pageNumber = 1;
   std::int16_t lineCount = 0;
-  std::string currentLine;
+  SourceLine currentLine;
 
   console.ClearScreen();
   DrawFrame(console);
@@ -41,9 +41,9 @@ void FormatWithPageBreaks(Devices& devices) {
   std::int16_t previewRow = kFirstPreviewRow;
   DrawPreviewFrame(console);
 
-  LoopScreen screen(console);
+  LoopScreen screen(console, RangeText{3, "Checking   ", sourceName, firstPage, lastPage});
   while (!channels.AtEnd(1) && pageNumber <= lastPage) {
-    screen.RangeLine(3, "Checking   ", sourceName, firstPage, lastPage);
+    screen.RangeLine();
     channels.ReadLine(1, currentLine);
     lineCount = OneMore(lineCount);
     BlankFormFeeds(currentLine);  // the count stays as it is
@@ -51,7 +51,7 @@ void FormatWithPageBreaks(Devices& devices) {
     if (lineCount == linesPerPage) {
       // this line completes page pageNumber: it is written with its form-feed line
       if (InRange(pageNumber, firstPage, lastPage)) {
-        channels.WriteLine(2, currentLine);
+        channels.WriteLine(2, currentLine.text);
         channels.WriteLine(2, formFeedLine);
       }
       pageNumber = OneMore(pageNumber);
@@ -59,7 +59,7 @@ void FormatWithPageBreaks(Devices& devices) {
     }
     screen.PageCounter(pageNumber);
     // a line that completed a page has a count of 0 and is not written again
-    if (lineCount > 0 && InRange(pageNumber, firstPage, lastPage)) channels.WriteLine(2, currentLine);
+    if (lineCount > 0 && InRange(pageNumber, firstPage, lastPage)) channels.WriteLine(2, currentLine.text);
   }
 
   console.ClearScreen();

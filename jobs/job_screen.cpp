@@ -15,10 +15,13 @@ constexpr int kCounterRow = 22;
 
 // The first `width` characters of a line (all of it when shorter), at the
 // cursor; a line that holds a form feed shows nothing.
-void ShowLine(Console& console, std::string_view line, int width) {
-  if (HoldsFormFeed(line)) return;
+void ShowLine(Console& console, const SourceLine& line, int width) {
   const auto shown = width < 0 ? std::size_t{0} : static_cast<std::size_t>(width);
-  console.WriteText(line.substr(0, shown), Ending::NewLine);
+  if (line.plain) {
+    console.WritePlainText(line.text.substr(0, shown), Ending::NewLine);
+  } else if (!HoldsFormFeed(line.text)) {
+    console.WriteText(line.text.substr(0, shown), Ending::NewLine);
+  }
 }
 
 }  // namespace
@@ -29,7 +32,7 @@ bool HoldsFormFeed(std::string_view line) {
 
 void DrawPreviewFrame(Console& console) { DrawBox(console, kPreviewTop, kPreviewBottom); }
 
-void PreviewPanel(Console& console, std::string_view line, int width, PanelVariant variant,
+void PreviewPanel(Console& console, const SourceLine& line, int width, PanelVariant variant,
                   std::int16_t& previewRow) {
   console.MoveCursor(previewRow, kPreviewColumn);
   switch (variant) {

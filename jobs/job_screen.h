@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/source_line.h"
 
 namespace folimatic {
 
@@ -22,13 +23,18 @@ enum class PanelVariant {
 };
 
 bool HoldsFormFeed(std::string_view line);
+inline bool HoldsFormFeed(const SourceLine& line) { return !line.plain && HoldsFormFeed(line.text); }
 
 // The panel's frame on rows 10 to 21; leaves the cursor at row 22, column 1.
 void DrawPreviewFrame(Console& console);
 // Shows the first `width` characters of `line` at `previewRow`, column 5 (a
 // line that holds a form feed is not shown), and moves `previewRow` on.
-void PreviewPanel(Console& console, std::string_view line, int width, PanelVariant variant,
+void PreviewPanel(Console& console, const SourceLine& line, int width, PanelVariant variant,
                   std::int16_t& previewRow);
+inline void PreviewPanel(Console& console, std::string_view line, int width, PanelVariant variant,
+                         std::int16_t& previewRow) {
+  PreviewPanel(console, SourceLine{line, false, {}}, width, variant, previewRow);
+}
 // "Checking ... From Page n  to End of File" or "... to Page m", from the
 // cursor. The end-of-file form (lastPage == END_OF_FILE_PAGE) starts with
 // `endOfFilePrefix`; the page form always with "Checking  ".

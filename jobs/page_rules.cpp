@@ -34,7 +34,20 @@ int BlankFormFeeds(std::string& line) {
   return count;
 }
 
+int BlankFormFeeds(SourceLine& line) {
+  if (!HoldsFormFeed(line)) return 0;
+  const int count = BlankFormFeeds(line.Own());
+  line.Changed();
+  return count;
+}
+
 void RemoveFormFeeds(std::string& line) { line.erase(std::remove(line.begin(), line.end(), FORM_FEED), line.end()); }
+
+void RemoveFormFeeds(SourceLine& line) {
+  if (!HoldsFormFeed(line)) return;
+  RemoveFormFeeds(line.Own());
+  line.Changed();
+}
 
 void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks) {
   for (const int tone : hertz) console.PlayTone(tone, ticks);
@@ -62,29 +75,23 @@ bool LoopScreen::StillStands(const Drawn& drawn) const {
   return console_.screen().Stands(drawn.ticket) && console_.screen().Attribute() == drawn.attribute;
 }
 
-void LoopScreen::RangeLine(int row, std::string_view endOfFilePrefix, std::string_view fileName,
-                           std::int16_t firstPage, std::int16_t lastPage) {
-  if (row < 24 && StillStands(range_) && row == rangeRow_ && firstPage == rangeFirst_ && lastPage == rangeLast_ &&
-      endOfFilePrefix == rangePrefix_ && fileName == rangeName_) {
+void LoopScreen::RangeLine() {
+  const int row = range_.row;
+  if (row < 24 && StillStands(rangeDrawn_)) {
     console_.MoveCursor(row + 1, 1);
     return;
   }
   console_.MoveCursor(row, kRangeColumn);
-  folimatic::RangeLine(console_, endOfFilePrefix, fileName, firstPage, lastPage);
-  range_ = Drawn{};
-  rangeRow_ = row;
-  rangePrefix_ = endOfFilePrefix;
-  rangeName_ = fileName;
-  rangeFirst_ = firstPage;
-  rangeLast_ = lastPage;
+  folimatic::RangeLine(console_, range_.endOfFilePrefix, range_.fileName, range_.firstPage, range_.lastPage);
+  rangeDrawn_ = Drawn{};
   // a range line that stayed on its row can stand
-  const bool toEndOfFile = lastPage == END_OF_FILE_PAGE;
-  const std::string_view prefix = toEndOfFile ? endOfFilePrefix : std::string_view("Checking  ");
-  const int length = static_cast<int>(prefix.size() + fileName.size()) + 15 + NumberWidth(firstPage) +
-                     (toEndOfFile ? 16 : 10 + NumberWidth(lastPage));
+  const bool toEndOfFile = range_.lastPage == END_OF_FILE_PAGE;
+  const std::string_view prefix = toEndOfFile ? range_.endOfFilePrefix : std::string_view("Checking  ");
+  const int length = static_cast<int>(prefix.size() + range_.fileName.size()) + 15 + NumberWidth(range_.firstPage) +
+                     (toEndOfFile ? 16 : 10 + NumberWidth(range_.lastPage));
   const int last = kRangeColumn + length - 1;
-  if (last <= kColumns && !HoldsActingByte(prefix) && !HoldsActingByte(fileName)) {
-    range_ = Drawn{console_.NoteStanding(row, kRangeColumn, last), console_.screen().Attribute()};
+  if (last <= kColumns && !HoldsActingByte(prefix) && !HoldsActingByte(range_.fileName)) {
+    rangeDrawn_ = Drawn{console_.NoteStanding(row, kRangeColumn, last), console_.screen().Attribute()};
   }
 }
 

@@ -13,6 +13,10 @@
 
 namespace folimatic {
 
+// The same number one higher; like every page and line number it wraps
+// instead of overflowing.
+constexpr std::int16_t OneMore(std::int16_t number) { return static_cast<std::int16_t>(number + 1); }
+
 inline constexpr int kQuestionColumn = 5;
 inline constexpr std::int16_t kDefaultFirstPage = 1;
 inline constexpr std::int16_t kDefaultLinesPerPage = 60;
@@ -26,6 +30,9 @@ std::int16_t AskNumberAt(Console& console, int row, std::string_view prompt, std
 // A line that holds a form feed, anywhere and however many, opens the next
 // page, and belongs to the page it opens.
 void ApplyPageRule(std::string_view line, std::int16_t& page);
+inline void ApplyPageRule(const SourceLine& line, std::int16_t& page) {
+  if (HoldsFormFeed(line)) page = OneMore(page);
+}
 
 // A page is chosen when it lies from `firstPage` to `lastPage` (signed).
 constexpr bool InRange(std::int16_t page, std::int16_t firstPage, std::int16_t lastPage) {
@@ -35,12 +42,23 @@ constexpr bool InRange(std::int16_t page, std::int16_t firstPage, std::int16_t l
 // Overwrites every form feed of `line` with a blank and says how many there
 // were; the line keeps its length.
 int BlankFormFeeds(std::string& line);
+int BlankFormFeeds(SourceLine& line);
 
 // Removes every form feed of `line`.
 void RemoveFormFeeds(std::string& line);
+void RemoveFormFeeds(SourceLine& line);
 
 // The finish tones, one after the other, each `ticks` long.
 void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks);
+
+// What a job's range line shows while the lines go by.
+struct RangeText {
+  int row = 3;
+  std::string_view endOfFilePrefix;
+  std::string_view fileName;
+  std::int16_t firstPage = 1;
+  std::int16_t lastPage = END_OF_FILE_PAGE;
+};
 
 // The range line and the page counter while the lines go by: they are drawn
 // again and again over themselves. The screen remembers which of them still
@@ -50,11 +68,11 @@ void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks)
 // themselves in the same way: see DrawFrame.)
 class LoopScreen {
  public:
-  explicit LoopScreen(Console& console) : console_(console) {}
+  // The texts of `range` must outlive the loop screen.
+  explicit LoopScreen(Console& console, RangeText range = {}) : console_(console), range_(range) {}
 
   // The cursor to (row, 5), then the range line.
-  void RangeLine(int row, std::string_view endOfFilePrefix, std::string_view fileName, std::int16_t firstPage,
-                 std::int16_t lastPage);
+  void RangeLine();
   // The page counter at column 55 (the census's break counter at 50).
   void PageCounter(long long number, int column = 55);
 
@@ -67,19 +85,11 @@ class LoopScreen {
   bool StillStands(const Drawn& drawn) const;
 
   Console& console_;
-  Drawn range_;
-  int rangeRow_ = 0;
-  std::string rangePrefix_;
-  std::string rangeName_;
-  std::int16_t rangeFirst_ = 0;
-  std::int16_t rangeLast_ = 0;
+  RangeText range_;
+  Drawn rangeDrawn_;
   Drawn counter_;
   long long counterNumber_ = 0;
   int counterColumn_ = 0;
 };
-
-// The same number one higher; like every page and line number it wraps
-// instead of overflowing.
-constexpr std::int16_t OneMore(std::int16_t number) { return static_cast<std::int16_t>(number + 1); }
 
 }  // namespace folimatic

@@ -17,7 +17,7 @@ void PrintPagesByLineCount(Devices& devices) {
   std::int16_t pageNumber = 1;
   std::int16_t lineCount = 0;
   std::int16_t previewRow = kFirstPreviewRow;
-  std::string currentLine;
+  SourceLine currentLine;
 
   console.ClearScreen();
   DrawFrame(console);
@@ -35,10 +35,10 @@ void PrintPagesByLineCount(Devices& devices) {
   DrawFrame(console);
   DrawPreviewFrame(console);
 
-  LoopScreen screen(console);
+  LoopScreen screen(console, RangeText{3, "Checking   ", sourceName, firstPage, lastPage});
   while (!channels.AtEnd(1) && pageNumber <= lastPage) {
     // from now on the end-of-file form stands one column further right
-    screen.RangeLine(3, "Checking   ", sourceName, firstPage, lastPage);
+    screen.RangeLine();
     channels.ReadLine(1, currentLine);
     lineCount = OneMore(lineCount);
     // each form feed becomes a blank and takes one line off the count

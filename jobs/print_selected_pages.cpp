@@ -16,7 +16,7 @@ void PrintSelectedPages(Devices& devices) {
   std::int16_t currentPage = 1;
   std::int16_t previewRow = kFirstPreviewRow;
   bool firstLineSent = false;
-  std::string currentLine;
+  SourceLine currentLine;
 
   console.ClearScreen();
   DrawFrame(console);
@@ -31,11 +31,11 @@ void PrintSelectedPages(Devices& devices) {
   RangeLine(console, "Checking  ", sourceName, firstPage, lastPage);
   DrawPreviewFrame(console);  // the questions stay on the screen
 
-  LoopScreen screen(console);
+  LoopScreen screen(console, RangeText{3, "Checking  ", sourceName, firstPage, lastPage});
   while (!channels.AtEnd(1) && currentPage <= lastPage) {
     DrawFrame(console);  // drawn again for every line, over the panel's corners
     channels.ReadLine(1, currentLine);
-    screen.RangeLine(3, "Checking  ", sourceName, firstPage, lastPage);
+    screen.RangeLine();
     PreviewPanel(console, currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
     ApplyPageRule(currentLine, currentPage);
     if (!InRange(currentPage, firstPage, lastPage)) continue;  // the counter stays as it is
@@ -44,7 +44,7 @@ void PrintSelectedPages(Devices& devices) {
     channels.PrinterWrite("", Ending::NextZone);
     channels.PrinterWrite(currentLine, Ending::NewLine);
     firstLineSent = true;
-    screen.RangeLine(3, "Checking  ", sourceName, firstPage, lastPage);
+    screen.RangeLine();
     screen.PageCounter(currentPage);
   }
 

@@ -15,7 +15,7 @@ void SaveSelectedPages(Devices& devices, std::int16_t& previewRow) {
   Channels& channels = devices.channels;
   std::int16_t currentPage = 1;
   bool firstSelectedLineMet = false;
-  std::string currentLine;
+  SourceLine currentLine;
 
   console.ClearScreen();
   DrawFrame(console);
@@ -51,10 +51,10 @@ void SaveSelectedPages(Devices& devices, std::int16_t& previewRow) {
       // the new file starts with that page's text and no page break
       if (firstPage > 1 && currentPage == firstPage && HoldsFormFeed(currentLine)) {
         RemoveFormFeeds(currentLine);
-        if (currentLine.empty()) continue;
+        if (currentLine.text.empty()) continue;
       }
     }
-    channels.WriteLine(2, currentLine);
+    channels.WriteLine(2, currentLine.text);
   }
 
   channels.CloseAll();

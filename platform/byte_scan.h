@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,6 +33,25 @@ inline std::size_t FirstControlByte(const char* text, std::size_t size) {
 #endif
   while (i < size && static_cast<unsigned char>(text[i]) >= 32) ++i;
   return i;
+}
+
+// One bit for each of the 64 bytes from `at` (bit i for at[i]): set when the
+// byte is below 32.
+inline std::uint64_t ControlBits64(const char* at) {
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi8(31);
+  const auto low = [&top, at](int part) -> std::uint64_t {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, top), top)));
+  };
+  return low(0) | (low(1) << 16) | (low(2) << 32) | (low(3) << 48);
+#else
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i) {
+    if (static_cast<unsigned char>(at[i]) < 32) bits |= std::uint64_t{1} << i;
+  }
+  return bits;
+#endif
 }
 
 }  // namespace folimatic

@@ -296,6 +296,12 @@ struct Channels::State {
     printerWritten = 0;
   }
 
+  void Print(std::string_view text, Ending ending, bool plain, const Here& here) {
+    if (!printerOpen) OpenPrinter(here);
+    layout.Put(text, ending, printerOut, plain);
+    if (printerOut.size() >= kPrinterBlockSize) FlushPrinter(Operation::PrinterWrite, here);
+  }
+
   void ClosePrinter(const Here& here) {
     constexpr Operation op = Operation::CloseAll;
     FlushPrinter(op, here);
@@ -380,7 +386,7 @@ bool Channels::AtEnd(int channel, Here here) {
   return c.reader->AtEnd(source);
 }
 
-void Channels::ReadLine(int channel, std::string& line, Here here) {
+void Channels::ReadLine(int channel, SourceLine& line, Here here) {
   constexpr Operation op = Operation::ReadLine;
   for (;;) {
     if (const int number = state_->Usable(channel, State::Mode::Reading)) {
@@ -403,6 +409,12 @@ void Channels::ReadLine(int channel, std::string& line, Here here) {
   }
 }
 
+void Channels::ReadLine(int channel, std::string& line, Here here) {
+  SourceLine read;
+  ReadLine(channel, read, here);
+  line.assign(read.text);
+}
+
 void Channels::WriteLine(int channel, std::string_view text, Here here) {
   constexpr Operation op = Operation::WriteLine;
   while (const int number = state_->Usable(channel, State::Mode::Writing)) state_->Fail(number, op, here);
@@ -421,9 +433,11 @@ void Channels::WriteLine(int channel, std::string_view text, Here here) {
 }
 
 void Channels::PrinterWrite(std::string_view text, Ending ending, Here here) {
-  state_->OpenPrinter(here);
-  state_->layout.Put(text, ending, state_->printerOut);
-  if (state_->printerOut.size() >= kPrinterBlockSize) state_->FlushPrinter(Operation::PrinterWrite, here);
+  state_->Print(text, ending, false, here);
+}
+
+void Channels::PrinterWrite(const SourceLine& line, Ending ending, Here here) {
+  state_->Print(line.text, ending, line.plain, here);
 }
 
 void Channels::CloseAll(Here here) {

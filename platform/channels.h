@@ -14,6 +14,7 @@
 #include "platform/ending.h"
 #include "platform/failure.h"
 #include "platform/printer_routes.h"
+#include "platform/source_line.h"
 
 namespace folimatic {
 
@@ -47,10 +48,14 @@ class Channels {
   void OpenForWriting(std::string_view name, int channel, Here here = Here::current());
   // True when no byte is left, or the next byte is 26 (the end of the text).
   bool AtEnd(int channel, Here here = Here::current());
-  // The next line without its end, into `line` (its storage is reused).
+  // The next line without its end. Its text stays until the channel is read
+  // again or closed; `line.copy` is not touched.
+  void ReadLine(int channel, SourceLine& line, Here here = Here::current());
+  // The same into `line` (its storage is reused).
   void ReadLine(int channel, std::string& line, Here here = Here::current());
   void WriteLine(int channel, std::string_view text, Here here = Here::current());
   void PrinterWrite(std::string_view text, Ending ending, Here here = Here::current());
+  void PrinterWrite(const SourceLine& line, Ending ending, Here here = Here::current());
   // Writes what is pending, closes every channel and the printer.
   void CloseAll(Here here = Here::current());
   // Closes everything, writing out what it can, and never raises: for the

@@ -21,12 +21,15 @@ class Console {
 
   void ClearScreen();
   void SetColour(int foreground, int background);
-  void MoveCursor(int row, int column) {
-    screen_.MoveCursor(row, column);
-    AfterWrite();
-  }
+  // A move alone neither beeps nor needs showing before the next write.
+  void MoveCursor(int row, int column) { screen_.MoveCursor(row, column); }
   void WriteText(std::string_view text, Ending ending) {
     screen_.WriteText(text, ending);
+    AfterWrite();
+  }
+  // The same for a text known to hold no byte that acts on the screen.
+  void WritePlainText(std::string_view text, Ending ending) {
+    screen_.WritePlainText(text, ending);
     AfterWrite();
   }
   void WriteNumber(long long number, Ending ending) {

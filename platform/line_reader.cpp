@@ -2,42 +2,61 @@
 
 #include <cstring>
 
+#include "platform/byte_scan.h"
+
 namespace folimatic {
 
 namespace {
-constexpr char kCr = 13;
-constexpr char kLf = 10;
 constexpr char kEndOfText = 26;
+// Room behind a block's bytes for the 0 put there and for looking at 64
+// bytes at a time.
+constexpr std::size_t kSlack = 64;
 }  // namespace
 
 LineReader::LineReader(std::size_t maxLength, std::size_t blockSize)
-    : maxLength_(maxLength), blockSize_(blockSize == 0 ? 1 : blockSize), block_(new char[blockSize_]) {}
+    : maxLength_(maxLength), blockSize_(blockSize == 0 ? 1 : blockSize) {
+  for (auto& block : blocks_) block = std::make_unique<char[]>(blockSize_ + kSlack);
+  data_ = blocks_[0].get();
+}
 
-void LineReader::FindNul(std::size_t from) {
-  const void* nul = std::memchr(block_.get() + from, 0, textEnd_ - from);
-  nextNul_ = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - block_.get()) : textEnd_;
+std::size_t LineReader::NextControlFurther(std::size_t from) {
+  std::size_t base = from & ~std::size_t{63};
+  if (base != maskBase_) {
+    maskBase_ = base;
+    mask_ = ControlBits64(data_ + base);
+  }
+  std::uint64_t bits = mask_ & (~std::uint64_t{0} << (from & 63));
+  while (bits == 0) {
+    base += 64;
+    maskBase_ = base;
+    mask_ = ControlBits64(data_ + base);
+    bits = mask_;
+  }
+  return base + static_cast<std::size_t>(__builtin_ctzll(bits));
 }
 
 bool LineReader::Refill(ByteSource& source) {
   if (textOver_) return false;
-  if (pos_ < end_) {
-    // The block holds a 26 at pos_: the text is over.
+  if (textEnd_ < end_) {
+    // The block holds a 26 at textEnd_: the text is over.
     textOver_ = true;
     return false;
   }
   if (dataOver_) return false;
-  // Nothing of the old block is needed any more: the line being read is
-  // already in the caller's string.
-  pos_ = end_ = textEnd_ = nextNul_ = 0;
-  const std::size_t count = source.Read(block_.get(), blockSize_);
+  current_ ^= 1;
+  data_ = blocks_[current_].get();
+  pos_ = end_ = textEnd_ = 0;
+  maskBase_ = SIZE_MAX;
+  const std::size_t count = source.Read(data_, blockSize_);
   if (count == 0) {
     dataOver_ = true;
+    data_[0] = 0;
     return false;
   }
   end_ = count;
-  const void* sub = std::memchr(block_.get(), kEndOfText, end_);
-  textEnd_ = sub ? static_cast<std::size_t>(static_cast<const char*>(sub) - block_.get()) : end_;
-  FindNul(0);
+  data_[end_] = 0;
+  const void* sub = std::memchr(data_, kEndOfText, end_);
+  textEnd_ = sub ? static_cast<std::size_t>(static_cast<const char*>(sub) - data_) : end_;
   if (textEnd_ == 0) {
     textOver_ = true;
     return false;
@@ -47,14 +66,14 @@ bool LineReader::Refill(ByteSource& source) {
 
 bool LineReader::AtEndAfterSkipping(ByteSource& source) {
   for (;;) {
-    if (!Fill(source)) return true;
-    if (pos_ == nextNul_) {
-      FindNul(++pos_);
+    if (pos_ >= textEnd_ && !Refill(source)) return true;
+    if (data_[pos_] == 0) {
+      ++pos_;
       continue;
     }
     if (dropTen_) {
       dropTen_ = false;
-      if (block_[pos_] == kLf) {
+      if (data_[pos_] == kLf) {
         ++pos_;
         continue;
       }
@@ -63,53 +82,83 @@ bool LineReader::AtEndAfterSkipping(ByteSource& source) {
   }
 }
 
-LineReader::Result LineReader::ReadLine(ByteSource& source, std::string& line) {
-  line.clear();
-  if (AtEnd(source)) return Result::NoLine;
-  bool afterTen = false;  // the last byte of the line so far is a 10
-  while (Fill(source)) {
-    if (pos_ == nextNul_) {
-      FindNul(++pos_);
-      continue;
-    }
-    // A run without 0 and 26 bytes: [pos_, stop).
-    const char* data = block_.get();
-    const std::size_t stop = nextNul_;
-    std::size_t from = pos_;
-    for (;;) {
-      const void* found = std::memchr(data + from, kCr, stop - from);
-      if (!found) break;
-      const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-      const bool followsTen = cr > pos_ ? data[cr - 1] == kLf : afterTen;
-      if (!followsTen) {
-        const std::size_t count = cr - pos_;
-        if (line.size() + count > maxLength_) break;  // too long: taken below
-        line.append(data + pos_, count);
-        pos_ = cr + 1;
-        // The 10 of the line end, when it is at hand; otherwise the next
-        // look at the text drops it.
-        if (pos_ < stop && data[pos_] == kLf) {
-          ++pos_;
-        } else {
-          dropTen_ = true;
-        }
+LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& line) {
+  if (AtEnd(source)) {
+    line.text = {};
+    line.plain = true;
+    return Result::NoLine;
+  }
+  bool spilled = false;  // the line so far is in spill_, up to seg
+  bool plain = true;
+  std::size_t seg = pos_;  // where the line's bytes in this block begin
+  // Takes the bytes of this block from seg up to `to` into the line; false
+  // when the line would become too long, after cutting it at the longest.
+  const auto fits = [&](std::size_t to) {
+    const std::size_t have = spilled ? spill_.size() : 0;
+    if (have + (to - seg) <= maxLength_) return true;
+    const std::size_t cut = seg + (maxLength_ - have);
+    if (!spilled) spill_.clear();
+    spill_.append(data_ + seg, cut - seg);
+    pos_ = cut;
+    return false;
+  };
+  const auto spill = [&](std::size_t to) {
+    if (!spilled) spill_.clear();
+    spill_.append(data_ + seg, to - seg);
+    spilled = true;
+  };
+  for (;;) {
+    const std::size_t c = NextControl(pos_);
+    if (c == textEnd_) {
+      // The block's text ends inside the line: the line goes on in the next
+      // block, or ends with the text.
+      if (!fits(c)) break;
+      spill(c);
+      pos_ = c;
+      if (!Refill(source)) {
+        line.text = spill_;
+        line.plain = plain;
         return Result::Line;
       }
-      from = cr + 1;
-      if (from == stop) break;
+      seg = 0;
+      continue;
     }
-    std::size_t count = stop - pos_;
-    if (line.size() + count > maxLength_) {
-      count = maxLength_ - line.size();
-      line.append(data + pos_, count);
-      pos_ += count;
-      return Result::TooLong;
+    const char byte = data_[c];
+    if (byte == kCr) {
+      const bool followsTen = c > seg ? data_[c - 1] == kLf : spilled && !spill_.empty() && spill_.back() == kLf;
+      if (!followsTen) {
+        if (!fits(c)) break;
+        if (spilled) {
+          spill(c);
+          line.text = spill_;
+        } else {
+          line.text = std::string_view(data_ + seg, c - seg);
+        }
+        line.plain = plain;
+        TakeLineEnd(c);
+        return Result::Line;
+      }
+      plain = false;
+    } else if (byte == 0) {
+      if (!fits(c)) break;
+      spill(c);
+      seg = c + 1;
+    } else {
+      plain = false;
     }
-    line.append(data + pos_, count);
-    afterTen = data[stop - 1] == kLf;
-    pos_ = stop;
+    pos_ = c + 1;
   }
-  return Result::Line;
+  // Too long: the line's first part is in spill_.
+  line.text = spill_;
+  line.plain = false;
+  return Result::TooLong;
+}
+
+LineReader::Result LineReader::ReadLine(ByteSource& source, std::string& line) {
+  SourceLine read;
+  const Result result = ReadLine(source, read);
+  line.assign(read.text);
+  return result;
 }
 
 }  // namespace folimatic

@@ -9,8 +9,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/source_line.h"
 
 namespace folimatic {
 
@@ -44,29 +47,75 @@ class LineReader {
   }
   // Most of the time the next byte is plain text at hand: then the text is
   // not at its end, and no block need be read to say so.
-  bool TextAhead() const { return pos_ < nextNul_ && !dropTen_; }
-  // The next line without its end into `line`, whose storage is reused. After
-  // TooLong the rest of the line comes as the next line.
+  bool TextAhead() const { return pos_ < textEnd_ && !dropTen_ && data_[pos_] != 0; }
+  // The next line without its end. Its text is in one of the reader's blocks
+  // or its own storage and stays there until the next ReadLine; after
+  // TooLong the rest of the line comes as the next line. `line.copy` is not
+  // touched.
+  Result ReadLine(ByteSource& source, SourceLine& line) {
+    // Most lines lie in the block at hand and their first byte below 32 is
+    // the 13 that ends them.
+    if (TextAhead()) {
+      const std::size_t c = NextControl(pos_);
+      if (c < textEnd_ && data_[c] == kCr && c - pos_ <= maxLength_) {
+        line.text = std::string_view(data_ + pos_, c - pos_);
+        line.plain = true;
+        TakeLineEnd(c);
+        return Result::Line;
+      }
+    }
+    return ReadLineSlowly(source, line);
+  }
+  // The same into `line`, whose storage is reused.
   Result ReadLine(ByteSource& source, std::string& line);
 
  private:
+  static constexpr char kCr = 13;
+  static constexpr char kLf = 10;
+
+  Result ReadLineSlowly(ByteSource& source, SourceLine& line);
+  // Goes past the 13 at `cr` that ends a line, and the 10 after it when it
+  // is at hand; otherwise the next look at the text drops it.
+  void TakeLineEnd(std::size_t cr) {
+    pos_ = cr + 1;
+    if (pos_ < textEnd_ && data_[pos_] != 0) {
+      if (data_[pos_] == kLf) ++pos_;
+    } else {
+      dropTen_ = true;
+    }
+  }
   // Skips NULs and the 10 of a line end, reading blocks as needed.
   bool AtEndAfterSkipping(ByteSource& source);
-  // Reads the next block when the current one is used up; false at the end.
-  bool Fill(ByteSource& source) { return pos_ < textEnd_ || Refill(source); }
+  // Reads the next block into the other buffer (the line given last stays
+  // where it is); false at the end of the text.
   bool Refill(ByteSource& source);
-  void FindNul(std::size_t from);
+  // The first byte below 32 at or after `from`; there is always one at
+  // textEnd_ (a 26, or a 0 put behind the data).
+  std::size_t NextControl(std::size_t from) {
+    const std::size_t base = from & ~std::size_t{63};
+    if (base == maskBase_) {
+      const std::uint64_t bits = mask_ & (~std::uint64_t{0} << (from & 63));
+      if (bits != 0) return base + static_cast<std::size_t>(__builtin_ctzll(bits));
+    }
+    return NextControlFurther(from);
+  }
+  std::size_t NextControlFurther(std::size_t from);
 
   std::size_t maxLength_;
   std::size_t blockSize_;
-  std::unique_ptr<char[]> block_;
-  std::size_t pos_ = 0;     // the next byte
-  std::size_t end_ = 0;     // behind the bytes of the block
-  std::size_t textEnd_ = 0; // the 26 in the block, or end_
-  std::size_t nextNul_ = 0; // the next 0 at or after pos_, or textEnd_
-  bool dataOver_ = false;   // the source has no more bytes
-  bool textOver_ = false;   // a 26 was reached
-  bool dropTen_ = false;    // the last line ended at a 13: a 10 next is its end
+  std::unique_ptr<char[]> blocks_[2];
+  int current_ = 0;
+  char* data_;               // the block in use
+  std::size_t pos_ = 0;      // the next byte
+  std::size_t end_ = 0;      // behind the bytes of the block
+  std::size_t textEnd_ = 0;  // the 26 in the block, or end_
+  bool dataOver_ = false;    // the source has no more bytes
+  bool textOver_ = false;    // a 26 was reached
+  bool dropTen_ = false;     // the last line ended at a 13: a 10 next is its end
+  // Which bytes below 32 the 64 bytes from maskBase_ hold, one bit each.
+  std::size_t maskBase_ = SIZE_MAX;
+  std::uint64_t mask_ = 0;
+  std::string spill_;  // a line that is not in one piece of a block
 };
 
 }  // namespace folimatic

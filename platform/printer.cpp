@@ -14,15 +14,15 @@
 namespace folimatic {
 
 void PrinterLayout::LineEnd(std::string& out) {
-  out += "\r\n";
+  out.append("\r\n", 2);
   column_ = 0;
 }
 
-void PrinterLayout::Put(std::string_view text, Ending ending, std::string& out) {
+void PrinterLayout::Put(std::string_view text, Ending ending, std::string& out, bool plain) {
   if (column_ != 0 && text.size() > static_cast<std::size_t>(kWidth - column_)) LineEnd(out);
   while (!text.empty()) {
     // printable bytes advance the column; after the 80th a line end follows
-    std::size_t printable = FirstControlByte(text.data(), text.size());
+    std::size_t printable = plain ? text.size() : FirstControlByte(text.data(), text.size());
     while (printable > 0) {
       const std::size_t fits = std::min(printable, static_cast<std::size_t>(kWidth - column_));
       out.append(text.data(), fits);
@@ -53,7 +53,9 @@ void PrinterLayout::Put(std::string_view text, Ending ending, std::string& out) 
       if (kWidth - column_ < blanks + kZoneWidth) {
         LineEnd(out);
       } else {
-        out.append(static_cast<std::size_t>(blanks), ' ');
+        constexpr std::string_view kBlanks = "              ";  // a whole zone
+        static_assert(kBlanks.size() == kZoneWidth);
+        out.append(kBlanks.data(), static_cast<std::size_t>(blanks));
         column_ += blanks;
       }
       break;

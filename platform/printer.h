@@ -23,7 +23,8 @@ class PrinterLayout {
   // byte with a line end after the 80th printable byte of a line, then the
   // ending (13 10; nothing; blanks to the next zone, or a line end when no
   // whole zone is left behind them).
-  void Put(std::string_view text, Ending ending, std::string& out);
+  // `plain`: the text is known to hold no byte below 32.
+  void Put(std::string_view text, Ending ending, std::string& out, bool plain = false);
   int Column() const { return column_; }
 
  private:

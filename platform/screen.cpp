@@ -57,18 +57,13 @@ std::uint64_t Screen::NoteStanding(int row, int first, int last) {
     if (region.ticket == 0 || region.ticket < slot->ticket) slot = &region;
     if (region.ticket == 0) break;
   }
-  *slot = Region{row, first, last, ++lastTicket_};
+  // the slot's index is in the ticket's low bits
+  const auto index = static_cast<std::uint64_t>(slot - regions_.data());
+  *slot = Region{row, first, last, (++lastTicket_ << kSlotBits) | index};
   CountStanding();
   return slot->ticket;
 }
 
-bool Screen::Stands(std::uint64_t ticket) const {
-  if (ticket == 0) return false;
-  for (const Region& region : regions_) {
-    if (region.ticket == ticket) return true;
-  }
-  return false;
-}
 
 void Screen::TouchSlow(int row, int first, int last) {
   int dropped = 0;
@@ -270,6 +265,18 @@ void Screen::WriteText(std::string_view text, Ending ending) {
     const std::size_t run = PlainPrefix(next, std::min(room, static_cast<std::size_t>(end - next)));
     PutRun(next, static_cast<int>(run));
     next += run;
+  }
+  if (ending == Ending::NewLine) NewLine();
+}
+
+void Screen::WritePlainText(std::string_view text, Ending ending) {
+  const int rest = wrapPending_ ? 0 : kColumns - column_ + 1;
+  if (column_ != 1 && static_cast<long long>(text.size()) > rest) NewLine();
+  while (!text.empty()) {
+    if (wrapPending_) NewLine();
+    const auto run = std::min(static_cast<std::size_t>(kColumns - column_ + 1), text.size());
+    PutRun(text.data(), static_cast<int>(run));
+    text.remove_prefix(run);
   }
   if (ending == Ending::NewLine) NewLine();
 }

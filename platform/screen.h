@@ -51,6 +51,8 @@ class Screen {
     ++generation_;
   }
   void WriteText(std::string_view text, Ending ending);
+  // WriteText for a text that holds no byte that acts on the screen.
+  void WritePlainText(std::string_view text, Ending ending);
   void WriteNumber(long long number, Ending ending);
   void TabTo(int column);
   void NewLine();
@@ -89,7 +91,9 @@ class Screen {
   // of those cells is written, cleared or scrolled. While it stands, writing
   // the same item again in the same colour would change no cell.
   std::uint64_t NoteStanding(int row, int first, int last);
-  bool Stands(std::uint64_t ticket) const;
+  bool Stands(std::uint64_t ticket) const {
+    return ticket != 0 && regions_[ticket & ((1U << kSlotBits) - 1)].ticket == ticket;
+  }
 
   // Beeps asked for by byte 7 since the last call.
   int TakeBeeps();
@@ -129,7 +133,8 @@ class Screen {
     int last = 0;
     std::uint64_t ticket = 0;  // 0: nothing stands here
   };
-  std::array<Region, 8> regions_{};
+  static constexpr int kSlotBits = 3;
+  std::array<Region, 1U << kSlotBits> regions_{};
   std::uint64_t lastTicket_ = 0;
   int standing_ = 0;  // frames and regions that stand
   // Rows on which a write anywhere can drop a standing item: the top and

@@ -37,7 +37,9 @@ TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
       SCOPED_TRACE(name);
       ScriptedConsole quick;
       ScriptedConsole full;
-      LoopScreen screen(quick.console);
+      // the range line changes once, half way
+      LoopScreen toEnd(quick.console, RangeText{3, "Checking  ", name, 1, END_OF_FILE_PAGE});
+      LoopScreen toPage(quick.console, RangeText{3, "Checking  ", name, 1, 40});
       for (ScriptedConsole* each : {&quick, &full}) {
         each->console.ClearScreen();
         DrawFrame(each->console);
@@ -53,7 +55,8 @@ TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
         const std::int16_t last = pass < 30 ? END_OF_FILE_PAGE : 40;
         DrawFrame(quick.console);
         DrawFrame(full.console);
-        screen.RangeLine(3, "Checking  ", name, 1, last);
+        LoopScreen& screen = last == END_OF_FILE_PAGE ? toEnd : toPage;
+        screen.RangeLine();
         full.console.MoveCursor(3, 5);
         RangeLine(full.console, "Checking  ", name, 1, last);
         PreviewPanel(quick.console, line, 70, variant, quickRow);

@@ -1,0 +1,35 @@
+// A line as it comes from a source file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace folimatic {
+
+// The text is where the reader keeps it: it stays as it is until the next
+// line is read from the same channel (asking whether the text is at its end
+// leaves it alone). A job that changes a line changes its own copy.
+struct SourceLine {
+  std::string_view text;
+  // True when no byte of the text is below 32: no form feed and nothing that
+  // acts on a screen or a printer. False says only that there may be one.
+  bool plain = true;
+  // The job's own copy, once it has taken one.
+  std::string copy;
+
+  // Copies the text into `copy` (once) so that the job may change it.
+  std::string& Own() {
+    if (text.data() != copy.data() || text.size() != copy.size()) {
+      copy.assign(text);
+      text = copy;
+    }
+    return copy;
+  }
+  // After a change of `copy`.
+  void Changed() {
+    text = copy;
+    plain = false;
+  }
+};
+
+}  // namespace folimatic
