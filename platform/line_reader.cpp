@@ -43,7 +43,7 @@ bool LineReader::Refill(ByteSource& source) {
     return false;
   }
   if (dataOver_) return false;
-  current_ ^= 1;
+  if (current_ == lineBlock_) current_ ^= 1;
   data_ = blocks_[current_].get();
   pos_ = end_ = textEnd_ = 0;
   maskBase_ = SIZE_MAX;
@@ -88,6 +88,7 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
     line.plain = true;
     return Result::NoLine;
   }
+  lineBlock_ = -1;  // the line before is given up
   bool spilled = false;  // the line so far is in spill_, up to seg
   bool plain = true;
   std::size_t seg = pos_;  // where the line's bytes in this block begin
@@ -133,6 +134,7 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
           line.text = spill_;
         } else {
           line.text = std::string_view(data_ + seg, c - seg);
+          lineBlock_ = current_;
         }
         line.plain = plain;
         TakeLineEnd(c);

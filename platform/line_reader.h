@@ -60,6 +60,7 @@ class LineReader {
       if (c < textEnd_ && data_[c] == kCr && c - pos_ <= maxLength_) {
         line.text = std::string_view(data_ + pos_, c - pos_);
         line.plain = true;
+        lineBlock_ = current_;
         TakeLineEnd(c);
         return Result::Line;
       }
@@ -86,8 +87,9 @@ class LineReader {
   }
   // Skips NULs and the 10 of a line end, reading blocks as needed.
   bool AtEndAfterSkipping(ByteSource& source);
-  // Reads the next block into the other buffer (the line given last stays
-  // where it is); false at the end of the text.
+  // Reads the next block, into the other buffer when this one holds the
+  // line given last, so that the line stays where it is; false at the end of
+  // the text.
   bool Refill(ByteSource& source);
   // The first byte below 32 at or after `from`; there is always one at
   // textEnd_ (a 26, or a 0 put behind the data).
@@ -105,6 +107,7 @@ class LineReader {
   std::size_t blockSize_;
   std::unique_ptr<char[]> blocks_[2];
   int current_ = 0;
+  int lineBlock_ = -1;  // the block that holds the line given last, if one does
   char* data_;               // the block in use
   std::size_t pos_ = 0;      // the next byte
   std::size_t end_ = 0;      // behind the bytes of the block

@@ -133,6 +133,59 @@ TEST(LineReader, TheLongestLineAndOneByteMore) {
   }
 }
 
+TEST(LineReader, ALineStaysWhereItIsWhileTheEndIsLookedFor) {
+  // Blocks of 8 bytes: asking whether the text is over reads the next block
+  // (or several, when they hold only NULs), and the line given last, which
+  // lies in the block before, must not move.
+  for (const std::string& bytes : {std::string("1234567\r"), std::string("123456\r\n"), std::string("12\r345\r\n6\r\n"),
+                                   std::string("ab\r\n") + std::string(20, '\0')}) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    StringSource source(bytes + std::string(20, 'x'));
+    LineReader reader(kMax, 8);
+    SourceLine line;
+    std::vector<std::string> seen;
+    while (!reader.AtEnd(source)) {
+      if (!seen.empty()) {
+        EXPECT_EQ(line.text, seen.back());
+      }
+      reader.ReadLine(source, line);
+      seen.emplace_back(line.text);
+    }
+    EXPECT_EQ(line.text, seen.back());
+    EXPECT_EQ(seen.back(), std::string(20, 'x'));
+  }
+}
+
+TEST(LineReader, SaysPlainOnlyOfLinesWithoutControlBytes) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+    bool plain;
+  };
+  const std::vector<Case> cases = {
+      {"plain text\r\n", "plain text", true},
+      {"\r\n", "", true},
+      {"a\tb\r\n", "a\tb", false},
+      {"a\fb\r\n", "a\fb", false},
+      {"a\nb\r\n", "a\nb", false},
+      {"a\n\rb\r\n", "a\n\rb", false},
+      {std::string("a\0b\r\n", 5), "ab", true},
+      {"last line", "last line", true},
+      {"\x7f\xff high bytes\r\n", "\x7f\xff high bytes", true},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t block : {2, 5, 4096}) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes) + " block " + std::to_string(block));
+      StringSource source(c.bytes);
+      LineReader reader(kMax, block);
+      SourceLine line;
+      ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+      EXPECT_EQ(line.text, c.text);
+      EXPECT_EQ(line.plain, c.plain);
+    }
+  }
+}
+
 TEST(LineReader, TheCallersStringKeepsItsStorage) {
   StringSource source("a fairly long first line of text\r\nb\r\n");
   LineReader reader(kMax, 8);

@@ -61,14 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t at = 0;
   std::string line;
   std::string lineSoFar;  // the text of the current line
+  folimatic::SourceLine read;
   for (int pass = 0;; ++pass) {
     const bool askFirst = (atEndHabit >> (pass % 8)) & 1;
     if (askFirst) {
       const bool atEnd = reader.AtEnd(source);
       FUZZ_CHECK(reader.AtEnd(source) == atEnd);  // asking again changes nothing
+      // the line given last stays where it is, whatever the asking read
+      FUZZ_CHECK(read.text == line);
       if (atEnd) break;
     }
-    const LineReader::Result result = reader.ReadLine(source, line);
+    const LineReader::Result result = reader.ReadLine(source, read);
+    line.assign(read.text);
+    if (read.plain) {
+      for (const char c : line) FUZZ_CHECK(static_cast<unsigned char>(c) >= 32);
+    }
     if (result == LineReader::Result::NoLine) {
       FUZZ_CHECK(line.empty());
       break;
