@@ -56,7 +56,6 @@ void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks)
 namespace {
 
 constexpr int kRangeColumn = 5;
-constexpr int kCounterRow = 22;
 
 // Columns that a number takes on the screen: sign or blank, digits, blank.
 int NumberWidth(long long number) {
@@ -71,16 +70,8 @@ int NumberWidth(long long number) {
 
 }  // namespace
 
-bool LoopScreen::StillStands(const Drawn& drawn) const {
-  return console_.screen().Stands(drawn.ticket) && console_.screen().Attribute() == drawn.attribute;
-}
-
-void LoopScreen::RangeLine() {
+void LoopScreen::DrawRangeLine() {
   const int row = range_.row;
-  if (row < 24 && StillStands(rangeDrawn_)) {
-    console_.MoveCursor(row + 1, 1);
-    return;
-  }
   console_.MoveCursor(row, kRangeColumn);
   folimatic::RangeLine(console_, range_.endOfFilePrefix, range_.fileName, range_.firstPage, range_.lastPage);
   rangeDrawn_ = Drawn{};
@@ -95,11 +86,7 @@ void LoopScreen::RangeLine() {
   }
 }
 
-void LoopScreen::PageCounter(long long number, int column) {
-  if (StillStands(counter_) && number == counterNumber_ && column == counterColumn_) {
-    console_.MoveCursor(kCounterRow + 1, 1);
-    return;
-  }
+void LoopScreen::DrawPageCounter(long long number, int column) {
   folimatic::PageCounter(console_, column, number);
   counter_ = Drawn{};
   counterNumber_ = number;

@@ -72,17 +72,34 @@ class LoopScreen {
   explicit LoopScreen(Console& console, RangeText range = {}) : console_(console), range_(range) {}
 
   // The cursor to (row, 5), then the range line.
-  void RangeLine();
+  void RangeLine() {
+    if (range_.row < 24 && StillStands(rangeDrawn_)) {
+      console_.MoveCursor(range_.row + 1, 1);
+    } else {
+      DrawRangeLine();
+    }
+  }
   // The page counter at column 55 (the census's break counter at 50).
-  void PageCounter(long long number, int column = 55);
+  void PageCounter(long long number, int column = 55) {
+    if (StillStands(counter_) && number == counterNumber_ && column == counterColumn_) {
+      console_.MoveCursor(kCounterRow + 1, 1);
+    } else {
+      DrawPageCounter(number, column);
+    }
+  }
 
  private:
+  static constexpr int kCounterRow = 22;
   // What was last drawn of a part, and the screen's ticket while it stands.
   struct Drawn {
     std::uint64_t ticket = 0;
     std::uint8_t attribute = 0;
   };
-  bool StillStands(const Drawn& drawn) const;
+  bool StillStands(const Drawn& drawn) const {
+    return console_.screen().Stands(drawn.ticket) && console_.screen().Attribute() == drawn.attribute;
+  }
+  void DrawRangeLine();
+  void DrawPageCounter(long long number, int column);
 
   Console& console_;
   RangeText range_;

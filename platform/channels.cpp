@@ -92,7 +92,7 @@ struct Channels::State {
   std::unique_ptr<PrinterPort> printer;
   bool printerOpen = false;
   PrinterLayout layout;
-  std::string printerOut;  // not yet sent: from printerWritten on
+  PrinterBytes printerOut;  // not yet sent: from printerWritten on
   std::size_t printerWritten = 0;
 
   int Fault(Operation operation) const { return hook ? hook(operation) : 0; }
@@ -270,7 +270,7 @@ struct Channels::State {
       const int number = error ? ErrorNumberForErrno(error, op) : printer->Open();
       if (number == 0) {
         printerOpen = true;
-        printerOut.reserve(kPrinterBlockSize + 256);
+        printerOut.Reserve(kPrinterBlockSize + 256);
       } else {
         Fail(number, op, here);
       }
@@ -394,6 +394,7 @@ void Channels::ReadLine(int channel, SourceLine& line, Here here) {
       continue;
     }
     State::Channel& c = state_->At(channel);
+    if (c.reader->ReadQuickly(line)) return;
     State::Source source(*state_, c.fd, op, here);
     switch (c.reader->ReadLine(source, line)) {
       case LineReader::Result::Line:

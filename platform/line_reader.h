@@ -53,19 +53,20 @@ class LineReader {
   // TooLong the rest of the line comes as the next line. `line.copy` is not
   // touched.
   Result ReadLine(ByteSource& source, SourceLine& line) {
-    // Most lines lie in the block at hand and their first byte below 32 is
-    // the 13 that ends them.
-    if (TextAhead()) {
-      const std::size_t c = NextControl(pos_);
-      if (c < textEnd_ && data_[c] == kCr && c - pos_ <= maxLength_) {
-        line.text = std::string_view(data_ + pos_, c - pos_);
-        line.plain = true;
-        lineBlock_ = current_;
-        TakeLineEnd(c);
-        return Result::Line;
-      }
-    }
-    return ReadLineSlowly(source, line);
+    return ReadQuickly(line) ? Result::Line : ReadLineSlowly(source, line);
+  }
+  // Most lines lie in the block at hand and their first byte below 32 is
+  // the 13 that ends them: such a line is taken without the source, and
+  // true said; false leaves everything as it was.
+  bool ReadQuickly(SourceLine& line) {
+    if (!TextAhead()) return false;
+    const std::size_t c = NextControl(pos_);
+    if (c >= textEnd_ || data_[c] != kCr || c - pos_ > maxLength_) return false;
+    line.text = std::string_view(data_ + pos_, c - pos_);
+    line.plain = true;
+    lineBlock_ = current_;
+    TakeLineEnd(c);
+    return true;
   }
   // The same into `line`, whose storage is reused.
   Result ReadLine(ByteSource& source, std::string& line);

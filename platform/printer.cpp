@@ -13,19 +13,25 @@
 
 namespace folimatic {
 
-void PrinterLayout::LineEnd(std::string& out) {
-  out.append("\r\n", 2);
-  column_ = 0;
+void PrinterBytes::Grow(std::size_t capacity) {
+  capacity = std::max(capacity, 2 * capacity_);
+  auto bigger = std::make_unique<char[]>(capacity);
+  if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+  data_ = std::move(bigger);
+  capacity_ = capacity;
 }
 
-void PrinterLayout::Put(std::string_view text, Ending ending, std::string& out, bool plain) {
+void PrinterLayout::Put(std::string_view text, Ending ending, PrinterBytes& out, bool plain) {
+  // the text, a line end before it and one after each 80 of its bytes, and
+  // the ending
+  out.Reserve(text.size() + 2 * (text.size() / kWidth) + 4 + kZoneWidth);
   if (column_ != 0 && text.size() > static_cast<std::size_t>(kWidth - column_)) LineEnd(out);
   while (!text.empty()) {
     // printable bytes advance the column; after the 80th a line end follows
     std::size_t printable = plain ? text.size() : FirstControlByte(text.data(), text.size());
     while (printable > 0) {
       const std::size_t fits = std::min(printable, static_cast<std::size_t>(kWidth - column_));
-      out.append(text.data(), fits);
+      out.Append(text.data(), fits);
       text.remove_prefix(fits);
       printable -= fits;
       column_ += static_cast<int>(fits);
@@ -34,7 +40,7 @@ void PrinterLayout::Put(std::string_view text, Ending ending, std::string& out, 
     if (text.empty()) break;
     // a control byte: 13 returns to the start, 8 goes back one, the rest stay
     const auto c = static_cast<unsigned char>(text.front());
-    out += text.front();
+    out.Append(text.front());
     text.remove_prefix(1);
     if (c == 13) {
       column_ = 0;
@@ -53,9 +59,7 @@ void PrinterLayout::Put(std::string_view text, Ending ending, std::string& out, 
       if (kWidth - column_ < blanks + kZoneWidth) {
         LineEnd(out);
       } else {
-        constexpr std::string_view kBlanks = "              ";  // a whole zone
-        static_assert(kBlanks.size() == kZoneWidth);
-        out.append(kBlanks.data(), static_cast<std::size_t>(blanks));
+        out.AppendBlanks(static_cast<std::size_t>(blanks));
         column_ += blanks;
       }
       break;

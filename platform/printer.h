@@ -7,9 +7,49 @@
 #include <string>
 #include <string_view>
 
+#include <cstring>
+
+#include "platform/byte_scan.h"
+
 #include "platform/ending.h"
 
 namespace folimatic {
+
+// Printer bytes not yet sent. Appending does not look for room: whoever
+// appends makes the room first.
+class PrinterBytes {
+ public:
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  std::string_view View() const { return {data_.get(), size_}; }
+  void clear() { size_ = 0; }
+  // Room for `count` more bytes, and some to spare.
+  void Reserve(std::size_t count) {
+    if (size_ + count + kSpare > capacity_) Grow(size_ + count + kSpare);
+  }
+  void Append(const char* from, std::size_t count) {
+    CopyBytes(data_.get() + size_, from, count);
+    size_ += count;
+  }
+  void Append(char byte) { data_[size_++] = byte; }
+  // Up to 16 blanks.
+  void AppendBlanks(std::size_t count) {
+    std::memset(data_.get() + size_, ' ', kSpare);
+    size_ += count;
+  }
+  void AppendLineEnd() {
+    data_[size_] = '\r';
+    data_[size_ + 1] = '\n';
+    size_ += 2;
+  }
+
+ private:
+  static constexpr std::size_t kSpare = 16;
+  void Grow(std::size_t capacity);
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 // The printer's column on its 80-column line, and the bytes a text and its
 // ending send.
@@ -24,11 +64,14 @@ class PrinterLayout {
   // ending (13 10; nothing; blanks to the next zone, or a line end when no
   // whole zone is left behind them).
   // `plain`: the text is known to hold no byte below 32.
-  void Put(std::string_view text, Ending ending, std::string& out, bool plain = false);
+  void Put(std::string_view text, Ending ending, PrinterBytes& out, bool plain = false);
   int Column() const { return column_; }
 
  private:
-  void LineEnd(std::string& out);
+  void LineEnd(PrinterBytes& out) {
+    out.AppendLineEnd();
+    column_ = 0;
+  }
   int column_ = 0;  // printable bytes on the line so far
 };
 

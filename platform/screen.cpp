@@ -8,7 +8,6 @@
 namespace folimatic {
 
 namespace {
-constexpr int kTextViewRows = 24;  // rows 1 to 24 scroll as one view; row 25 never does
 constexpr int kTabWidth = 8;
 constexpr int kFrameLeft = 1;
 constexpr int kFrameRight = 79;
@@ -158,31 +157,6 @@ void Screen::ScrollTextView() {
   TouchAll();
 }
 
-void Screen::NewLine() {
-  column_ = 1;
-  wrapPending_ = false;
-  if (row_ >= kTextViewRows) {
-    ScrollTextView();
-    row_ = kTextViewRows;
-  } else {
-    ++row_;
-  }
-  ++generation_;
-}
-
-void Screen::PutRun(const char* text, int length) {
-  Touch(row_, column_, column_ + length - 1);
-  const int index = Index(row_, column_);
-  std::memcpy(chars_.data() + index, text, static_cast<std::size_t>(length));
-  std::memset(attributes_.data() + index, attribute_, static_cast<std::size_t>(length));
-  column_ += length;
-  if (column_ > kColumns) {
-    column_ = kColumns;
-    wrapPending_ = true;  // column 80 holds the cursor until the next character
-  }
-  ++generation_;
-}
-
 void Screen::PutChar(std::uint8_t ch) {
   if (wrapPending_) NewLine();
   const char byte = static_cast<char>(ch);
@@ -269,7 +243,7 @@ void Screen::WriteText(std::string_view text, Ending ending) {
   if (ending == Ending::NewLine) NewLine();
 }
 
-void Screen::WritePlainText(std::string_view text, Ending ending) {
+void Screen::WritePlainTextAcross(std::string_view text, Ending ending) {
   const int rest = wrapPending_ ? 0 : kColumns - column_ + 1;
   if (column_ != 1 && static_cast<long long>(text.size()) > rest) NewLine();
   while (!text.empty()) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/byte_scan.h"
 #include "platform/ending.h"
 
 namespace folimatic {
@@ -52,10 +53,28 @@ class Screen {
   }
   void WriteText(std::string_view text, Ending ending);
   // WriteText for a text that holds no byte that acts on the screen.
-  void WritePlainText(std::string_view text, Ending ending);
+  void WritePlainText(std::string_view text, Ending ending) {
+    // most such texts fit on the rest of the row with room to spare
+    if (!wrapPending_ && static_cast<long long>(text.size()) <= kColumns - column_) {
+      PutRun(text.data(), static_cast<int>(text.size()));
+      if (ending == Ending::NewLine) NewLine();
+      return;
+    }
+    WritePlainTextAcross(text, ending);
+  }
   void WriteNumber(long long number, Ending ending);
   void TabTo(int column);
-  void NewLine();
+  void NewLine() {
+    column_ = 1;
+    wrapPending_ = false;
+    if (row_ >= kTextViewRows) {
+      ScrollTextView();
+      row_ = kTextViewRows;
+    } else {
+      ++row_;
+    }
+    ++generation_;
+  }
 
   // Puts one byte into the cell under the cursor as its glyph, without the
   // control-code meanings and without moving the cursor (the line editor).
@@ -106,7 +125,20 @@ class Screen {
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
   void PutChar(std::uint8_t ch);
   // Writes `length` plain bytes at the cursor; they fit on the cursor's row.
-  void PutRun(const char* text, int length);
+  [[gnu::always_inline]] void PutRun(const char* text, int length) {
+    Touch(row_, column_, column_ + length - 1);
+    const int index = Index(row_, column_);
+    CopyBytes(chars_.data() + index, text, static_cast<std::size_t>(length));
+    FillBytes(attributes_.data() + index, attribute_, static_cast<std::size_t>(length));
+    column_ += length;
+    if (column_ > kColumns) {
+      column_ = kColumns;
+      wrapPending_ = true;  // column 80 holds the cursor until the next character
+    }
+    ++generation_;
+  }
+  void WritePlainTextAcross(std::string_view text, Ending ending);
+  static constexpr int kTextViewRows = 24;  // rows 1 to 24 scroll as one view; row 25 never does
   // Cells from `first` to `last` of `row` are about to change.
   void Touch(int row, int first, int last) {
     if (standing_ == 0) return;

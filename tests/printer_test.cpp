@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,19 @@ TEST(PrinterLayout, ColumnsZonesAndLineEnds) {
       {"NextZone at column 66", {{Xs(66), Ending::NextZone}}, Xs(66) + "\r\n", 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PrinterLayout layout;
-    std::string bytes;
-    for (const Put& put : c.puts) layout.Put(put.text, put.ending, bytes);
-    EXPECT_EQ(bytes, c.bytes);
-    EXPECT_EQ(layout.Column(), c.column);
+    // a text known to hold no control byte goes the same way
+    for (const bool sayPlain : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (sayPlain ? ", said to be plain" : ""));
+      PrinterLayout layout;
+      PrinterBytes bytes;
+      for (const Put& put : c.puts) {
+        const bool plain = sayPlain && std::all_of(put.text.begin(), put.text.end(),
+                                                   [](char ch) { return static_cast<unsigned char>(ch) >= 32; });
+        layout.Put(put.text, put.ending, bytes, plain);
+      }
+      EXPECT_EQ(bytes.View(), c.bytes);
+      EXPECT_EQ(layout.Column(), c.column);
+    }
   }
 }
 
