@@ -185,7 +185,10 @@ struct Channels::State {
     } else if (IsOpenFile(info.st_dev, info.st_ino)) {
       // It became one of ours between the look and the open.
       number = kFileAlreadyOpen;
-    } else if (S_ISREG(info.st_mode)) {
+    } else if (S_ISREG(info.st_mode) && info.st_size > 0) {
+      // An empty file is left alone: cutting it to nothing would change
+      // nothing, yet the file system takes a truncated file for one being
+      // replaced and writes it out in full when it is closed.
       int error = Fault(op);
       if (error == 0 && ::ftruncate(fd, 0) != 0) error = errno;
       if (error) number = ErrorNumberForErrno(error, op);
