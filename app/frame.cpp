@@ -10,15 +10,12 @@ constexpr Screen::BoxGlyphs kDoubleLine{201, 187, 200, 188, 186, 205};
 // side at columns 1 and 79 of every row between; and the 77-character edge
 // from column 2 on the top and bottom rows, each followed by a new line. So
 // the cursor ends at the start of the row below the bottom, and only the
-// frame's own cells are written. A frame that still stands, untouched since
-// it was drawn, is not drawn over itself: only the cursor moves.
+// frame's own cells are written. A frame that still stands is not drawn over
+// itself: only the rows where something was written over it since are drawn
+// again, and the cursor moves.
 void DrawBox(Console& console, int top, int bottom) {
   console.SetColour(kFrameForeground, kFrameBackground);
-  if (bottom < 24 && console.screen().FrameStands(top, bottom)) {
-    console.MoveCursor(bottom + 1, 1);
-    return;
-  }
-  console.PutBox(top, bottom, kDoubleLine);
+  if (!console.RepairBox(top, bottom, kDoubleLine)) console.PutBox(top, bottom, kDoubleLine);
 }
 
 void DrawFrame(Console& console) { DrawBox(console, 1, 23); }

@@ -40,6 +40,9 @@ import tempfile
 import termios
 import time
 
+# The source's name as typed into the jobs.
+SOURCE_NAME = b"f.txt"
+
 JOBS = [
     # name, menu keys, keys after the source name, finish text,
     # whether the job writes the printer (else the new file n.txt)
@@ -170,7 +173,7 @@ def run_job(program, folder, job, rss_path):
         sys.exit(f"{name}: the main menu did not appear")
     screen.bells.clear()
     keys_at = time.monotonic()
-    os.write(master, menu_keys + b"f.txt\r" + rest)
+    os.write(master, menu_keys + SOURCE_NAME + b"\r" + rest)
     finish_at = screen.wait_for(finish, 600)
     if finish_at is None:
         screen.drain_to_end(1)

@@ -55,7 +55,6 @@ void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks)
 
 namespace {
 
-constexpr int kRangeColumn = 5;
 
 // Columns that a number takes on the screen: sign or blank, digits, blank.
 int NumberWidth(long long number) {
@@ -70,20 +69,18 @@ int NumberWidth(long long number) {
 
 }  // namespace
 
-void LoopScreen::DrawRangeLine() {
-  const int row = range_.row;
-  console_.MoveCursor(row, kRangeColumn);
-  folimatic::RangeLine(console_, range_.endOfFilePrefix, range_.fileName, range_.firstPage, range_.lastPage);
-  rangeDrawn_ = Drawn{};
-  // a range line that stayed on its row can stand
-  const bool toEndOfFile = range_.lastPage == END_OF_FILE_PAGE;
-  const std::string_view prefix = toEndOfFile ? range_.endOfFilePrefix : std::string_view("Checking  ");
-  const int length = static_cast<int>(prefix.size() + range_.fileName.size()) + 15 + NumberWidth(range_.firstPage) +
-                     (toEndOfFile ? 16 : 10 + NumberWidth(range_.lastPage));
-  const int last = kRangeColumn + length - 1;
-  if (last <= kColumns && !HoldsActingByte(prefix) && !HoldsActingByte(range_.fileName)) {
-    rangeDrawn_ = Drawn{console_.NoteStanding(row, kRangeColumn, last), console_.screen().Attribute()};
+void LoopScreen::PutRangeLine() {
+  console_.MoveCursor(range_.row, kRangeColumn);
+  if (!console_.PutStamp(rangeStamp_)) {
+    console_.BeginStamp();
+    folimatic::RangeLine(console_, range_.endOfFilePrefix, range_.fileName, range_.firstPage, range_.lastPage);
+    console_.EndStamp(rangeStamp_);
+    const Screen::Stamp& stamp = rangeStamp_;
+    rangeOnOneRow_ = stamp.usable && stamp.runs.size() == 1 && stamp.endAttribute == stamp.startAttribute &&
+                     stamp.endRow == range_.row + 1 && stamp.endColumn == 1 && !stamp.endWrapPending;
   }
+  rangeTicket_ = rangeOnOneRow_ ? rangeStamp_.runs[0].ticket : 0;
+  rangeAttribute_ = rangeStamp_.startAttribute;
 }
 
 void LoopScreen::DrawPageCounter(long long number, int column) {

@@ -64,8 +64,9 @@ struct RangeText {
 // again and again over themselves. The screen remembers which of them still
 // stand, untouched by any other write since they were drawn; drawing one of
 // those again, with the same content in the same colour, changes no cell, so
-// only the cursor goes where the drawing would leave it. (Frames keep track of
-// themselves in the same way: see DrawFrame.)
+// only the cursor goes where the drawing would leave it. A range line that
+// was written over is put back from the cells it wrote last time. (Frames
+// keep track of themselves in the same way: see DrawFrame.)
 class LoopScreen {
  public:
   // The texts of `range` must outlive the loop screen.
@@ -73,10 +74,11 @@ class LoopScreen {
 
   // The cursor to (row, 5), then the range line.
   void RangeLine() {
-    if (range_.row < 24 && StillStands(rangeDrawn_)) {
+    // most of the time it stands on its one row, as drawn
+    if (console_.screen().Stands(rangeTicket_) && console_.screen().Attribute() == rangeAttribute_) {
       console_.MoveCursor(range_.row + 1, 1);
     } else {
-      DrawRangeLine();
+      PutRangeLine();
     }
   }
   // The page counter at column 55 (the census's break counter at 50).
@@ -90,6 +92,7 @@ class LoopScreen {
 
  private:
   static constexpr int kCounterRow = 22;
+  static constexpr int kRangeColumn = 5;
   // What was last drawn of a part, and the screen's ticket while it stands.
   struct Drawn {
     std::uint64_t ticket = 0;
@@ -98,12 +101,19 @@ class LoopScreen {
   bool StillStands(const Drawn& drawn) const {
     return console_.screen().Stands(drawn.ticket) && console_.screen().Attribute() == drawn.attribute;
   }
-  void DrawRangeLine();
+  void PutRangeLine();
   void DrawPageCounter(long long number, int column);
 
   Console& console_;
   RangeText range_;
-  Drawn rangeDrawn_;
+  // what the range line wrote when it was last drawn in full
+  Screen::Stamp rangeStamp_;
+  // The stamp is one row and leaves the cursor at the start of the next row
+  // and the colour as it was; then the ticket of that row, otherwise 0, and
+  // the colour it was drawn in.
+  bool rangeOnOneRow_ = false;
+  std::uint64_t rangeTicket_ = 0;
+  std::uint8_t rangeAttribute_ = 0;
   Drawn counter_;
   long long counterNumber_ = 0;
   int counterColumn_ = 0;

@@ -53,7 +53,7 @@ void Console::SetColour(int foreground, int background) { screen_.SetColour(fore
 
 void Console::PutBox(int top, int bottom, const Screen::BoxGlyphs& glyphs) {
   screen_.PutBox(top, bottom, glyphs);
-  screen_.NoteFrame(top, bottom);
+  screen_.NoteFrame(top, bottom, glyphs);
   AfterWrite();
 }
 

@@ -60,6 +60,21 @@ class Console {
   // A frame from row `top` to row `bottom` (see Screen::PutBox), remembered
   // as standing until one of its cells is written.
   void PutBox(int top, int bottom, const Screen::BoxGlyphs& glyphs);
+  // See Screen::RepairBox.
+  bool RepairBox(int top, int bottom, const Screen::BoxGlyphs& glyphs) {
+    if (!screen_.RepairBox(top, bottom, glyphs)) return false;
+    AfterWrite();
+    return true;
+  }
+
+  // See Screen::BeginStamp, EndStamp and PutStamp.
+  void BeginStamp() { screen_.BeginStamp(); }
+  void EndStamp(Screen::Stamp& stamp) { screen_.EndStamp(stamp); }
+  bool PutStamp(Screen::Stamp& stamp) {
+    if (!screen_.PutStamp(stamp)) return false;
+    AfterWrite();
+    return true;
+  }
 
   // Notes an item just written on one row as standing (Screen::NoteStanding).
   std::uint64_t NoteStanding(int row, int first, int last) { return screen_.NoteStanding(row, first, last); }

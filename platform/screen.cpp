@@ -31,13 +31,94 @@ Screen::Screen() { Clear(); }
 void Screen::TouchAll() {
   for (Frame& frame : frames_) frame.stands = false;
   for (Region& region : regions_) region.ticket = 0;
+  stampSpoilt_ = true;  // what it touched is more than the stamp can hold
   standing_ = 0;
   edgeRows_ = 0;
+}
+
+void Screen::TouchBox(int top, int bottom) {
+  // A box writes columns 1 to 79 of its top and bottom rows and columns 1
+  // and 79 of the rows between: it meets every frame whose rows meet its
+  // rows, and every region on its top or bottom row or reaching column 1 or
+  // 79 between them.
+  for (Frame& frame : frames_) {
+    if (frame.stands && frame.top <= bottom && top <= frame.bottom) frame.stands = false;
+  }
+  for (Region& region : regions_) {
+    if (region.ticket == 0 || region.row < top || region.row > bottom) continue;
+    const bool edgeRow = region.row == top || region.row == bottom;
+    if ((edgeRow && region.first <= kFrameRight) || region.first <= kFrameLeft ||
+        (region.first <= kFrameRight && kFrameRight <= region.last)) {
+      region.ticket = 0;
+    }
+  }
+  if (stamping_) stampSpoilt_ = true;
+  CountStanding();
+}
+
+void Screen::BeginStamp() {
+  stamping_ = true;
+  stampSpoilt_ = wrapPending_;  // a stamp starts from a plain cursor
+  stampRuns_.clear();
+  stampStart_.startRow = row_;
+  stampStart_.startColumn = column_;
+  stampStart_.startAttribute = attribute_;
+  beepsAtStampStart_ = beepsEver_;
+  CountStanding();
+}
+
+void Screen::EndStamp(Stamp& stamp) {
+  stamp = Stamp{};
+  stamp.usable = !stampSpoilt_ && beepsEver_ == beepsAtStampStart_;
+  stamping_ = false;
+  CountStanding();
+  if (!stamp.usable) return;
+  stamp.startRow = stampStart_.startRow;
+  stamp.startColumn = stampStart_.startColumn;
+  stamp.startAttribute = stampStart_.startAttribute;
+  stamp.runs = stampRuns_;
+  for (const Stamp::Run& run : stamp.runs) {
+    const int from = Index(run.row, run.first);
+    const int to = Index(run.row, run.last) + 1;
+    stamp.chars.insert(stamp.chars.end(), chars_.begin() + from, chars_.begin() + to);
+    stamp.attributes.insert(stamp.attributes.end(), attributes_.begin() + from, attributes_.begin() + to);
+  }
+  // a few runs are noted as standing, so that putting them back can be
+  // skipped while nothing is written over them
+  if (stamp.runs.size() <= kStandingRuns) {
+    for (Stamp::Run& run : stamp.runs) run.ticket = NoteStanding(run.row, run.first, run.last);
+  }
+  stamp.endRow = row_;
+  stamp.endColumn = column_;
+  stamp.endWrapPending = wrapPending_;
+  stamp.endAttribute = attribute_;
+}
+
+void Screen::PutStampCells(Stamp& stamp) {
+  std::size_t at = 0;
+  for (Stamp::Run& run : stamp.runs) {
+    const auto length = static_cast<std::size_t>(run.last - run.first + 1);
+    if (!Stands(run.ticket)) {
+      const int from = Index(run.row, run.first);
+      if (std::memcmp(chars_.data() + from, stamp.chars.data() + at, length) != 0 ||
+          std::memcmp(attributes_.data() + from, stamp.attributes.data() + at, length) != 0) {
+        Touch(run.row, run.first, run.last);
+        std::memcpy(chars_.data() + from, stamp.chars.data() + at, length);
+        std::memcpy(attributes_.data() + from, stamp.attributes.data() + at, length);
+      }
+      if (stamp.runs.size() <= kStandingRuns) run.ticket = NoteStanding(run.row, run.first, run.last);
+    }
+    at += length;
+  }
 }
 
 void Screen::CountStanding() {
   standing_ = 0;
   edgeRows_ = 0;
+  if (stamping_) {
+    ++standing_;
+    edgeRows_ = ~std::uint32_t{0};
+  }
   for (const Frame& frame : frames_) {
     if (!frame.stands) continue;
     ++standing_;
@@ -65,6 +146,16 @@ std::uint64_t Screen::NoteStanding(int row, int first, int last) {
 
 
 void Screen::TouchSlow(int row, int first, int last) {
+  if (stamping_ && !stampSpoilt_) {
+    if (!stampRuns_.empty() && stampRuns_.back().row == row && first <= stampRuns_.back().last + 1 &&
+        stampRuns_.back().first <= last + 1) {
+      Stamp::Run& run = stampRuns_.back();  // joins the run before it
+      run.first = std::min(run.first, first);
+      run.last = std::max(run.last, last);
+    } else {
+      stampRuns_.push_back(Stamp::Run{row, first, last});
+    }
+  }
   int dropped = 0;
   for (Region& region : regions_) {
     if (region.ticket != 0 && region.row == row && first <= region.last && region.first <= last) {
@@ -80,15 +171,12 @@ void Screen::TouchSlow(int row, int first, int last) {
     } else if (row > frame.top && row < frame.bottom) {
       hit = (first <= kFrameLeft && kFrameLeft <= last) || (first <= kFrameRight && kFrameRight <= last);
     }
-    if (hit) {
-      frame.stands = false;
-      ++dropped;
-    }
+    if (hit) frame.damage |= 1U << row;  // a frame is mended row by row
   }
   if (dropped > 0) CountStanding();
 }
 
-void Screen::NoteFrame(int top, int bottom) {
+void Screen::NoteFrame(int top, int bottom, const BoxGlyphs& glyphs) {
   Frame* slot = nullptr;
   for (Frame& frame : frames_) {
     if (frame.top == top && frame.bottom == bottom) slot = &frame;
@@ -97,43 +185,60 @@ void Screen::NoteFrame(int top, int bottom) {
     if (slot == nullptr && !frame.stands) slot = &frame;
   }
   if (slot == nullptr) return;
-  *slot = Frame{top, bottom, true};
+  *slot = Frame{top, bottom, true, attribute_, glyphs, 0};
   CountStanding();
 }
 
-bool Screen::FrameStands(int top, int bottom) const {
-  for (const Frame& frame : frames_) {
-    if (frame.stands && frame.top == top && frame.bottom == bottom) return true;
+void Screen::PutBoxRow(int row, int top, int bottom, const BoxGlyphs& glyphs) {
+  const auto put = [this](int r, int column, std::uint8_t ch) {
+    const int index = Index(r, column);
+    chars_[index] = ch;
+    attributes_[index] = attribute_;
+  };
+  if (row != top && row != bottom) {
+    put(row, kFrameLeft, glyphs.vertical);
+    put(row, kFrameRight, glyphs.vertical);
+    return;
   }
-  return false;
+  const int index = Index(row, kFrameLeft + 1);
+  std::memset(chars_.data() + index, glyphs.horizontal, kFrameRight - kFrameLeft - 1);
+  std::memset(attributes_.data() + index, attribute_, kFrameRight - kFrameLeft - 1);
+  if (row == top) {
+    put(row, kFrameLeft, glyphs.topLeft);
+    put(row, kFrameRight, glyphs.topRight);
+  }
+  if (row == bottom) {
+    put(row, kFrameLeft, glyphs.bottomLeft);
+    put(row, kFrameRight, glyphs.bottomRight);
+  }
 }
 
 void Screen::PutBox(int top, int bottom, const BoxGlyphs& glyphs) {
   top = std::clamp(top, 1, kRows);
   bottom = std::clamp(bottom, top, kRows);
-  const auto put = [this](int row, int column, std::uint8_t ch) {
-    const int index = Index(row, column);
-    chars_[index] = ch;
-    attributes_[index] = attribute_;
-  };
-  const auto edge = [this, &glyphs](int row) {
-    const int index = Index(row, kFrameLeft + 1);
-    std::memset(chars_.data() + index, glyphs.horizontal, kFrameRight - kFrameLeft - 1);
-    std::memset(attributes_.data() + index, attribute_, kFrameRight - kFrameLeft - 1);
-  };
-  for (int row = top + 1; row < bottom; ++row) {
-    put(row, kFrameLeft, glyphs.vertical);
-    put(row, kFrameRight, glyphs.vertical);
-  }
-  edge(top);
-  edge(bottom);
-  put(top, kFrameLeft, glyphs.topLeft);
-  put(top, kFrameRight, glyphs.topRight);
-  put(bottom, kFrameLeft, glyphs.bottomLeft);
-  put(bottom, kFrameRight, glyphs.bottomRight);
-  TouchAll();
+  for (int row = top; row <= bottom; ++row) PutBoxRow(row, top, bottom, glyphs);
+  TouchBox(top, bottom);
   row_ = bottom;
   NewLine();
+}
+
+bool Screen::RepairFrame(Frame& frame, const BoxGlyphs& glyphs) {
+  if (frame.bottom >= kTextViewRows || frame.attribute != attribute_ || !(frame.glyphs == glyphs)) return false;
+  // only the rows where something was written over the frame
+  for (std::uint32_t damage = frame.damage; damage != 0; damage &= damage - 1) {
+    const int row = __builtin_ctz(damage);
+    if (row == frame.top || row == frame.bottom) {
+      Touch(row, kFrameLeft, kFrameRight);
+    } else {
+      Touch(row, kFrameLeft, kFrameLeft);
+      Touch(row, kFrameRight, kFrameRight);
+    }
+    PutBoxRow(row, frame.top, frame.bottom, glyphs);
+  }
+  frame.damage = 0;
+  row_ = frame.bottom;
+  NewLine();
+  return true;
 }
 
 void Screen::Clear() {
@@ -184,6 +289,7 @@ void Screen::ControlCode(std::uint8_t ch) {
   switch (ch) {
     case 7:
       ++beeps_;
+      ++beepsEver_;
       break;
     case 9:
       Tab();

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/byte_scan.h"
 #include "platform/ending.h"
@@ -96,13 +98,29 @@ class Screen {
   // text view scrolls, as a new line there does). Nothing inside changes.
   struct BoxGlyphs {
     std::uint8_t topLeft, topRight, bottomLeft, bottomRight, vertical, horizontal;
+    bool operator==(const BoxGlyphs&) const = default;
   };
   void PutBox(int top, int bottom, const BoxGlyphs& glyphs);
+  // The same for a frame noted by NoteFrame that still stands, drawn in the
+  // current colour with the same glyphs and above row 24, whatever was
+  // written over it since: only the rows written over are drawn again. False,
+  // with nothing done, for any other frame.
+  bool RepairBox(int top, int bottom, const BoxGlyphs& glyphs) {
+    for (Frame& frame : frames_) {
+      if (!frame.stands || frame.top != top || frame.bottom != bottom) continue;
+      if (frame.damage == 0 && bottom < kTextViewRows && frame.attribute == attribute_ &&
+          std::memcmp(&frame.glyphs, &glyphs, sizeof glyphs) == 0) {
+        MoveCursor(bottom + 1, 1);  // nothing to draw: the cursor goes where drawing leaves it
+        return true;
+      }
+      return RepairFrame(frame, glyphs);
+    }
+    return false;
+  }
 
-  // Frames drawn by the frame routine are remembered; while none of their
-  // cells has been written since, drawing one again would change no cell.
-  void NoteFrame(int top, int bottom);
-  bool FrameStands(int top, int bottom) const;
+  // Frames drawn by the frame routine are remembered, and the rows where
+  // anything was written over one since: drawing it again changes only those.
+  void NoteFrame(int top, int bottom, const BoxGlyphs& glyphs);
 
   // Items that a writer draws again and again at one place (a status line,
   // a counter): the writer notes the cells of one row that the item it has
@@ -112,6 +130,55 @@ class Screen {
   std::uint64_t NoteStanding(int row, int first, int last);
   bool Stands(std::uint64_t ticket) const {
     return ticket != 0 && regions_[ticket & ((1U << kSlotBits) - 1)].ticket == ticket;
+  }
+
+  // What a drawing wrote: the cells of every row it wrote, and the cursor
+  // and colour before and after. A drawing that starts from the same cursor
+  // in the same colour writes the same cells again, whatever they held, so
+  // the stamp can stand in for drawing it once more.
+  struct Stamp {
+    struct Run {
+      int row = 0;
+      int first = 0;
+      int last = 0;
+      std::uint64_t ticket = 0;  // while it stands (see NoteStanding)
+    };
+    bool usable = false;  // false: the drawing cleared, scrolled or beeped
+    std::vector<Run> runs;
+    std::vector<std::uint8_t> chars;  // the runs' cells, one run after the other
+    std::vector<std::uint8_t> attributes;
+    int startRow = 0;
+    int startColumn = 0;
+    std::uint8_t startAttribute = 0;
+    int endRow = 0;
+    int endColumn = 0;
+    bool endWrapPending = false;
+    std::uint8_t endAttribute = 0;
+  };
+  // Notes every cell written from now on...
+  void BeginStamp();
+  // ...up to now, into `stamp`.
+  void EndStamp(Stamp& stamp);
+  // Does what drawing the stamp's drawing again would do, writing only the
+  // cells that differ; false (and nothing done) when the cursor or the
+  // colour is not where that drawing began.
+  bool PutStamp(Stamp& stamp) {
+    if (!stamp.usable || row_ != stamp.startRow || column_ != stamp.startColumn || wrapPending_ ||
+        attribute_ != stamp.startAttribute) {
+      return false;
+    }
+    for (const Stamp::Run& run : stamp.runs) {
+      if (!Stands(run.ticket)) {
+        PutStampCells(stamp);
+        break;
+      }
+    }
+    row_ = stamp.endRow;
+    column_ = stamp.endColumn;
+    wrapPending_ = stamp.endWrapPending;
+    attribute_ = stamp.endAttribute;
+    ++generation_;
+    return true;
   }
 
   // Beeps asked for by byte 7 since the last call.
@@ -146,6 +213,9 @@ class Screen {
     TouchSlow(row, first, last);
   }
   void TouchAll();
+  void TouchBox(int top, int bottom);
+  // The cells of the stamp's runs that no longer stand, put back.
+  void PutStampCells(Stamp& stamp);
   void ScrollTextView();
   void ControlCode(std::uint8_t ch);
   void Tab();
@@ -157,7 +227,12 @@ class Screen {
     int top = 0;
     int bottom = 0;
     bool stands = false;
+    std::uint8_t attribute = 0;
+    BoxGlyphs glyphs{};
+    std::uint32_t damage = 0;  // the rows where its cells were written over
   };
+  void PutBoxRow(int row, int top, int bottom, const BoxGlyphs& glyphs);
+  bool RepairFrame(Frame& frame, const BoxGlyphs& glyphs);
   std::array<Frame, 4> frames_{};
   struct Region {
     int row = 0;
@@ -166,9 +241,17 @@ class Screen {
     std::uint64_t ticket = 0;  // 0: nothing stands here
   };
   static constexpr int kSlotBits = 3;
+  static constexpr std::size_t kStandingRuns = 4;  // of a stamp, at most
   std::array<Region, 1U << kSlotBits> regions_{};
   std::uint64_t lastTicket_ = 0;
-  int standing_ = 0;  // frames and regions that stand
+  int standing_ = 0;  // frames and regions that stand (and a stamp being taken)
+  // A stamp being taken: every write goes through TouchSlow, which notes it.
+  bool stamping_ = false;
+  bool stampSpoilt_ = false;
+  std::uint64_t beepsEver_ = 0;
+  std::uint64_t beepsAtStampStart_ = 0;
+  std::vector<Stamp::Run> stampRuns_;
+  Stamp stampStart_;  // the cursor and colour when the stamp began
   // Rows on which a write anywhere can drop a standing item: the top and
   // bottom rows of standing frames and the rows of standing regions. On
   // other rows only a write reaching column 1 or 79 can.
