@@ -4,10 +4,13 @@
 // are compared before and after.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -54,43 +57,88 @@ bool ProcessGone(pid_t pid) {
   return true;
 }
 
+// The source arrives through a pipe at a steady pace, a few megabytes a
+// second, so that the job is still reading it when the test acts, however
+// fast the job is; the pipe is fed until it is read to its end or closed.
+class PacedSource {
+ public:
+  PacedSource(fs::path path, const std::string& text) : path_(std::move(path)) {
+    if (mkfifo(path_.c_str(), 0600) != 0) return;
+    feeder_ = std::thread([this, &text] { Feed(text); });
+  }
+  ~PacedSource() {
+    stop_ = true;
+    // a feeder still waiting for a reader is let go
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    if (feeder_.joinable()) feeder_.join();
+    if (fd >= 0) ::close(fd);
+  }
+  PacedSource(const PacedSource&) = delete;
+  PacedSource& operator=(const PacedSource&) = delete;
+
+ private:
+  void Feed(const std::string& text) {
+    const int fd = ::open(path_.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    constexpr std::size_t kPiece = 64 * 1024;
+    for (std::size_t at = 0; at < text.size() && !stop_; at += kPiece) {
+      const std::size_t size = std::min(kPiece, text.size() - at);
+      std::size_t done = 0;
+      while (done < size && !stop_) {
+        const ssize_t count = ::write(fd, text.data() + at + done, size - done);
+        if (count < 0) {
+          if (errno == EINTR) continue;
+          stop_ = true;  // the reader has gone
+          break;
+        }
+        done += static_cast<std::size_t>(count);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    ::close(fd);
+  }
+
+  fs::path path_;
+  std::atomic<bool> stop_{false};
+  std::thread feeder_;
+};
+
 class SignalsEndToEndTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // A source big enough that the format job is still running when the
-    // test acts, and the file that job writes of it at 60 lines a page.
-    char pattern[] = "/tmp/folimatic-signals-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    source_ = new fs::path(fs::path(pattern) / "big.txt");
+    // The source, and the file that the format job writes of it at 60 lines
+    // a page.
+    ::signal(SIGPIPE, SIG_IGN);  // a pipe whose reader has gone fails its writes instead
+    text_ = new std::string();
     expected_ = new std::string();
-    std::string text;
-    text.reserve(52u << 20);
-    expected_->reserve(53u << 20);
+    text_->reserve(26u << 20);
+    expected_->reserve(27u << 20);
     char line[96];
-    for (int n = 1; text.size() < (50u << 20); ++n) {
+    for (int n = 1; text_->size() < (25u << 20); ++n) {
       const int length = std::snprintf(line, sizeof line, "line %d of the big source, %.*s\r\n", n, n % 37,
                                         "abcdefghijklmnopqrstuvwxyz0123456789.");
-      text.append(line, static_cast<std::size_t>(length));
+      text_->append(line, static_cast<std::size_t>(length));
       expected_->append(line, static_cast<std::size_t>(length));
       if (n % 60 == 0) expected_->append("\f\r\n");
     }
-    std::ofstream(*source_, std::ios::binary) << text;
   }
   static void TearDownTestSuite() {
-    if (source_) fs::remove_all(source_->parent_path());
-    delete source_;
+    delete text_;
     delete expected_;
-    source_ = nullptr;
+    text_ = nullptr;
     expected_ = nullptr;
   }
 
   void SetUp() override {
     if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_NE(source_, nullptr);
+    ASSERT_NE(text_, nullptr);
     folder_.emplace("folimatic-signals-run-");
+    source_ = folder_->PathOf("big.txt");
+    paced_.emplace(source_, *text_);
   }
   void TearDown() override {
     session_.reset();
+    paced_.reset();
     folder_.reset();
   }
 
@@ -107,7 +155,7 @@ class SignalsEndToEndTest : public ::testing::Test {
     pid_ = std::stoi(folder_->Read("pid"));
   }
 
-  // Starts the format job on the big source into new.txt and waits until
+  // Starts the format job on the paced source into new.txt and waits until
   // it has written part of it.
   void StartFormatJob() {
     session_->SendKeys({"f"});
@@ -115,7 +163,7 @@ class SignalsEndToEndTest : public ::testing::Test {
         << session_->CaptureText();
     session_->SendKeys({"f"});
     ASSERT_TRUE(session_->WaitForText("file name and path to Read", 5s)) << session_->CaptureText();
-    session_->SendText(source_->string());
+    session_->SendText(source_.string());
     session_->SendKeys({"Enter"});
     ASSERT_TRUE(session_->WaitForText("new file to write", 5s)) << session_->CaptureText();
     session_->SendText("new.txt");
@@ -142,14 +190,16 @@ class SignalsEndToEndTest : public ::testing::Test {
     EXPECT_TRUE(written.ends_with("\r\n")) << "the last line is cut";
   }
 
-  static fs::path* source_;
+  static std::string* text_;
   static std::string* expected_;
   std::optional<TempFolder> folder_;
+  fs::path source_;
+  std::optional<PacedSource> paced_;
   pid_t pid_ = 0;
   std::unique_ptr<TmuxSession> session_;
 };
 
-fs::path* SignalsEndToEndTest::source_ = nullptr;
+std::string* SignalsEndToEndTest::text_ = nullptr;
 std::string* SignalsEndToEndTest::expected_ = nullptr;
 
 // Ctrl-C and SIGTERM while the job writes: the exit status of the signal,
