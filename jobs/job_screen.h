@@ -27,10 +27,42 @@ inline bool HoldsFormFeed(const SourceLine& line) { return !line.plain && HoldsF
 
 // The panel's frame on rows 10 to 21; leaves the cursor at row 22, column 1.
 void DrawPreviewFrame(Console& console);
+// The first `width` characters of a line (all of it when shorter), at the
+// cursor; a line that holds a form feed shows nothing.
+inline void ShowLine(Console& console, const SourceLine& line, int width) {
+  const auto shown = width < 0 ? std::size_t{0} : static_cast<std::size_t>(width);
+  if (line.plain) {
+    console.WritePlainText(line.text.substr(0, shown), Ending::NewLine);
+  } else if (!HoldsFormFeed(line.text)) {
+    console.WriteText(line.text.substr(0, shown), Ending::NewLine);
+  }
+}
+
 // Shows the first `width` characters of `line` at `previewRow`, column 5 (a
 // line that holds a form feed is not shown), and moves `previewRow` on.
-void PreviewPanel(Console& console, const SourceLine& line, int width, PanelVariant variant,
-                  std::int16_t& previewRow);
+// (In the header: it runs for every line.)
+inline void PreviewPanel(Console& console, const SourceLine& line, int width, PanelVariant variant,
+                         std::int16_t& previewRow) {
+  constexpr int kPreviewColumn = 5;
+  console.MoveCursor(previewRow, kPreviewColumn);
+  switch (variant) {
+    case PanelVariant::Advancing:
+      ShowLine(console, line, width);
+      previewRow = previewRow >= kLastPreviewRow ? kFirstPreviewRow : static_cast<std::int16_t>(previewRow + 1);
+      break;
+    case PanelVariant::RepeatAtWrap:
+      // The line that reaches the bottom row is shown there and again at
+      // the top, so the top row always repeats the last line of the panel.
+      if (previewRow >= kLastPreviewRow) {
+        ShowLine(console, line, width);
+        previewRow = kFirstPreviewRow;
+      }
+      console.MoveCursor(previewRow, kPreviewColumn);
+      ShowLine(console, line, width);
+      previewRow = static_cast<std::int16_t>(previewRow + 1);
+      break;
+  }
+}
 inline void PreviewPanel(Console& console, std::string_view line, int width, PanelVariant variant,
                          std::int16_t& previewRow) {
   PreviewPanel(console, SourceLine{line, false, {}}, width, variant, previewRow);

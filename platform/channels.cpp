@@ -162,6 +162,7 @@ struct Channels::State {
     }
     Channel& c = At(channel);
     c.reader = std::make_unique<LineReader>(kMaxLineLength);
+    owner.readers_[static_cast<std::size_t>(channel)] = c.reader.get();
     c.fd = fd;
     c.device = info.st_dev;
     c.inode = info.st_ino;
@@ -257,6 +258,7 @@ struct Channels::State {
   }
 
   void Forget(Channel& c) {
+    owner.readers_[static_cast<std::size_t>(&c - channels.data())] = nullptr;
     c.mode = Mode::Closed;
     c.fd = -1;
     c.device = 0;
@@ -380,7 +382,7 @@ void Channels::OpenForWriting(std::string_view name, int channel, Here here) {
   }
 }
 
-bool Channels::AtEnd(int channel, Here here) {
+bool Channels::AtEndSlowly(int channel, const Here& here) {
   constexpr Operation op = Operation::AtEnd;
   while (const int number = state_->Usable(channel, State::Mode::Reading)) state_->Fail(number, op, here);
   State::Channel& c = state_->At(channel);
@@ -389,7 +391,7 @@ bool Channels::AtEnd(int channel, Here here) {
   return c.reader->AtEnd(source);
 }
 
-void Channels::ReadLine(int channel, SourceLine& line, Here here) {
+void Channels::ReadLineSlowly(int channel, SourceLine& line, const Here& here) {
   constexpr Operation op = Operation::ReadLine;
   for (;;) {
     if (const int number = state_->Usable(channel, State::Mode::Reading)) {

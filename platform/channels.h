@@ -4,6 +4,7 @@
 // ErrorSink and, when the sink returns, runs again from its beginning.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "platform/ending.h"
 #include "platform/failure.h"
 #include "platform/printer_routes.h"
+#include "platform/line_reader.h"
 #include "platform/source_line.h"
 
 namespace folimatic {
@@ -47,10 +49,17 @@ class Channels {
   void OpenForReading(std::string_view name, int channel, Here here = Here::current());
   void OpenForWriting(std::string_view name, int channel, Here here = Here::current());
   // True when no byte is left, or the next byte is 26 (the end of the text).
-  bool AtEnd(int channel, Here here = Here::current());
+  bool AtEnd(int channel, Here here = Here::current()) {
+    // most of the time the next line is plain text at hand
+    if (const LineReader* reader = ReaderAt(channel); reader && reader->TextAhead()) return false;
+    return AtEndSlowly(channel, here);
+  }
   // The next line without its end. Its text stays until the channel is read
   // again or closed; `line.copy` is not touched.
-  void ReadLine(int channel, SourceLine& line, Here here = Here::current());
+  void ReadLine(int channel, SourceLine& line, Here here = Here::current()) {
+    if (LineReader* reader = ReaderAt(channel); reader && reader->ReadQuickly(line)) return;
+    ReadLineSlowly(channel, line, here);
+  }
   // The same into `line` (its storage is reused).
   void ReadLine(int channel, std::string& line, Here here = Here::current());
   void WriteLine(int channel, std::string_view text, Here here = Here::current());
@@ -63,13 +72,24 @@ class Channels {
   void Abandon() noexcept;
 
   int ErrorNumber() const { return errorNumber_; }
+
+  // The line reader of a channel open for reading, or null.
+  LineReader* ReaderAt(int channel) const {
+    return channel >= 1 && channel <= kMaxChannel ? readers_[static_cast<std::size_t>(channel)] : nullptr;
+  }
   void SetFaultHook(FaultHook hook);
 
   struct State;  // the open files and the printer
 
  private:
+  bool AtEndSlowly(int channel, const Here& here);
+  void ReadLineSlowly(int channel, SourceLine& line, const Here& here);
+
   ErrorSink& sink_;
   int errorNumber_ = 0;
+  // The readers of the channels open for reading (owned by the state), for
+  // the quick look at the next line.
+  std::array<LineReader*, kMaxChannel + 1> readers_{};
   std::unique_ptr<State> state_;
 };
 
