@@ -302,6 +302,14 @@ struct Channels::State {
   }
 
   void Print(std::string_view text, Ending ending, bool plain, const Here& here) {
+    if (printerOpen && (plain || text.empty()) && layout.PutQuickly(text, ending, printerOut)) {
+      if (printerOut.size() >= kPrinterBlockSize) FlushPrinter(Operation::PrinterWrite, here);
+      return;
+    }
+    PrintSlowly(text, ending, plain, here);
+  }
+
+  [[gnu::noinline]] void PrintSlowly(std::string_view text, Ending ending, bool plain, const Here& here) {
     if (!printerOpen) OpenPrinter(here);
     layout.Put(text, ending, printerOut, plain);
     if (printerOut.size() >= kPrinterBlockSize) FlushPrinter(Operation::PrinterWrite, here);

@@ -48,23 +48,7 @@ void PrinterLayout::Put(std::string_view text, Ending ending, PrinterBytes& out,
       if (column_ > 0) --column_;
     }
   }
-  switch (ending) {
-    case Ending::NewLine:
-      LineEnd(out);
-      break;
-    case Ending::SameLine:
-      break;
-    case Ending::NextZone: {
-      const int blanks = kZoneWidth - column_ % kZoneWidth;
-      if (kWidth - column_ < blanks + kZoneWidth) {
-        LineEnd(out);
-      } else {
-        out.AppendBlanks(static_cast<std::size_t>(blanks));
-        column_ += blanks;
-      }
-      break;
-    }
-  }
+  PutEnding(ending, out);
 }
 
 namespace {

@@ -23,6 +23,7 @@ class PrinterBytes {
   std::size_t size() const { return size_; }
   std::string_view View() const { return {data_.get(), size_}; }
   void clear() { size_ = 0; }
+  bool HasRoom(std::size_t count) const { return size_ + count + kSpare <= capacity_; }
   // Room for `count` more bytes, and some to spare.
   void Reserve(std::size_t count) {
     if (size_ + count + kSpare > capacity_) Grow(size_ + count + kSpare);
@@ -65,9 +66,41 @@ class PrinterLayout {
   // whole zone is left behind them).
   // `plain`: the text is known to hold no byte below 32.
   void Put(std::string_view text, Ending ending, PrinterBytes& out, bool plain = false);
+  // Put for the common case, a text without control bytes that fits on the
+  // rest of the line, when `out` has room for it; false, with nothing done,
+  // in any other case.
+  bool PutQuickly(std::string_view text, Ending ending, PrinterBytes& out) {
+    const std::size_t size = text.size();
+    if (static_cast<std::size_t>(column_) + size >= static_cast<std::size_t>(kWidth)) return false;
+    if (!out.HasRoom(size + kZoneWidth + 2)) return false;
+    out.Append(text.data(), size);
+    column_ += static_cast<int>(size);
+    PutEnding(ending, out);
+    return true;
+  }
   int Column() const { return column_; }
 
  private:
+  void PutEnding(Ending ending, PrinterBytes& out) {
+    switch (ending) {
+      case Ending::NewLine:
+        LineEnd(out);
+        break;
+      case Ending::SameLine:
+        break;
+      case Ending::NextZone: {
+        // blanks to the next zone, or a line end when no whole zone is left
+        const int blanks = kZoneWidth - column_ % kZoneWidth;
+        if (kWidth - column_ < blanks + kZoneWidth) {
+          LineEnd(out);
+        } else {
+          out.AppendBlanks(static_cast<std::size_t>(blanks));
+          column_ += blanks;
+        }
+        break;
+      }
+    }
+  }
   void LineEnd(PrinterBytes& out) {
     out.AppendLineEnd();
     column_ = 0;

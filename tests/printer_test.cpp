@@ -53,7 +53,7 @@ TEST(PrinterLayout, ColumnsZonesAndLineEnds) {
       {"NextZone at column 66", {{Xs(66), Ending::NextZone}}, Xs(66) + "\r\n", 0},
   };
   for (const Case& c : cases) {
-    // a text known to hold no control byte goes the same way
+    // a text known to hold no control byte goes the same way, quickly or not
     for (const bool sayPlain : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (sayPlain ? ", said to be plain" : ""));
       PrinterLayout layout;
@@ -61,7 +61,8 @@ TEST(PrinterLayout, ColumnsZonesAndLineEnds) {
       for (const Put& put : c.puts) {
         const bool plain = sayPlain && std::all_of(put.text.begin(), put.text.end(),
                                                    [](char ch) { return static_cast<unsigned char>(ch) >= 32; });
-        layout.Put(put.text, put.ending, bytes, plain);
+        // the quick way, where it applies, ends the same
+        if (!plain || !layout.PutQuickly(put.text, put.ending, bytes)) layout.Put(put.text, put.ending, bytes, plain);
       }
       EXPECT_EQ(bytes.View(), c.bytes);
       EXPECT_EQ(layout.Column(), c.column);
