@@ -18,8 +18,8 @@ namespace folimatic {
 
 namespace {
 
-constexpr std::size_t kWriteBlockSize = 64 * 1024;
-constexpr std::size_t kPrinterBlockSize = 64 * 1024;
+constexpr std::size_t kWriteBlockSize = 256 * 1024;
+constexpr std::size_t kPrinterBlockSize = 256 * 1024;
 // Interrupted calls while closing down quietly are tried again this often.
 constexpr int kQuietAttempts = 100;
 
