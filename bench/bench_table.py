@@ -5,8 +5,8 @@ standard tools doing the same work, and prints one table.
 Usage: bench_table.py PROGRAM LABEL=FILE[:RUNS] ...
 
 For each file, in a private folder under /tmp where the file is linked as
-f.txt (a short name keeps the range line of the job screens clear of the
-frame): `cat f.txt > /dev/null` and `wc -l f.txt`, then for each job the
+f.txt: `cat f.txt > /dev/null` and `wc -l f.txt` (the limits of reading),
+`cat f.txt > o.txt` (the limit of writing a copy), then for each job the
 program, its mawk one-liner and its pr (or grep + wc) equivalent. RUNS is the
 number of runs of each command (default 3; 5 when a first run takes under a
 second); the table shows the median. Peak resident memory is GNU time's %M,
@@ -229,8 +229,12 @@ def bench_file(program, label, source, runs, rows, notes):
         subprocess.run(["cat", source], stdout=subprocess.DEVNULL, check=True)  # into the page cache
         cat_s, cat_rss = measure(lambda: run_reference("cat f.txt > /dev/null", folder, rss_path), rss_path, runs)
         wc_s, wc_rss = measure(lambda: run_reference("wc -l f.txt", folder, rss_path), rss_path, runs)
+        # the limit of writing: the jobs that write a file or the printer
+        # write about as much as this
+        copy_s, copy_rss = measure(lambda: run_reference("cat f.txt > o.txt", folder, rss_path), rss_path, runs)
         rows.append(("read", label, "cat > /dev/null", cat_s, cat_s, cat_s, cat_rss))
         rows.append(("read", label, "wc -l", wc_s, cat_s, cat_s, wc_rss))
+        rows.append(("write", label, "cat > new file", copy_s, cat_s, cat_s, copy_rss))
         for job in JOBS:
             name = job[0]
             job_s, job_rss = measure(lambda: run_job(program, folder, job, rss_path), rss_path, runs)
@@ -319,7 +323,7 @@ def main():
     print(header)
     print("-" * len(header))
     for job, label, command, seconds, cat_s, best, rss in rows:
-        x_best = "" if job == "read" else f"{seconds / best:7.2f}"
+        x_best = "" if job in ("read", "write") else f"{seconds / best:7.2f}"
         print(f"{job:<24} {label:<10} {command:<20} {seconds:8.3f} {seconds / cat_s:7.1f} {x_best:>7} {rss:>7} kB")
     print()
     print(f"start to drawn main menu:         {start_s * 1000:6.1f} ms (median of 10)")
