@@ -29,7 +29,7 @@ inline bool HoldsFormFeed(const SourceLine& line) { return !line.plain && HoldsF
 void DrawPreviewFrame(Console& console);
 // The first `width` characters of a line (all of it when shorter), at the
 // cursor; a line that holds a form feed shows nothing.
-inline void ShowLine(Console& console, const SourceLine& line, int width) {
+[[gnu::always_inline]] inline void ShowLine(Console& console, const SourceLine& line, int width) {
   const auto shown = width < 0 ? std::size_t{0} : static_cast<std::size_t>(width);
   if (line.plain) {
     console.WritePlainText(line.text.substr(0, shown), Ending::NewLine);
