@@ -31,6 +31,8 @@ Screen::Screen() { Clear(); }
 void Screen::TouchAll() {
   for (Frame& frame : frames_) frame.stands = false;
   for (Region& region : regions_) region.ticket = 0;
+  frameBits_ = 0;
+  regionBits_ = 0;
   stampSpoilt_ = true;  // what it touched is more than the stamp can hold
   standing_ = 0;
   edgeRows_ = 0;
@@ -41,15 +43,23 @@ void Screen::TouchBox(int top, int bottom) {
   // and 79 of the rows between: it meets every frame whose rows meet its
   // rows, and every region on its top or bottom row or reaching column 1 or
   // 79 between them.
-  for (Frame& frame : frames_) {
-    if (frame.stands && frame.top <= bottom && top <= frame.bottom) frame.stands = false;
+  for (unsigned bits = frameBits_; bits != 0; bits &= bits - 1) {
+    const int i = __builtin_ctz(bits);
+    Frame& frame = frames_[static_cast<std::size_t>(i)];
+    if (frame.top <= bottom && top <= frame.bottom) {
+      frame.stands = false;
+      frameBits_ &= ~(1U << i);
+    }
   }
-  for (Region& region : regions_) {
-    if (region.ticket == 0 || region.row < top || region.row > bottom) continue;
+  for (unsigned bits = regionBits_; bits != 0; bits &= bits - 1) {
+    const int i = __builtin_ctz(bits);
+    Region& region = regions_[static_cast<std::size_t>(i)];
+    if (region.row < top || region.row > bottom) continue;
     const bool edgeRow = region.row == top || region.row == bottom;
     if ((edgeRow && region.first <= kFrameRight) || region.first <= kFrameLeft ||
         (region.first <= kFrameRight && kFrameRight <= region.last)) {
       region.ticket = 0;
+      regionBits_ &= ~(1U << i);
     }
   }
   if (stamping_) stampSpoilt_ = true;
@@ -119,29 +129,33 @@ void Screen::CountStanding() {
     ++standing_;
     edgeRows_ = ~std::uint32_t{0};
   }
-  for (const Frame& frame : frames_) {
-    if (!frame.stands) continue;
+  for (unsigned bits = frameBits_; bits != 0; bits &= bits - 1) {
+    const Frame& frame = frames_[static_cast<std::size_t>(__builtin_ctz(bits))];
     ++standing_;
     edgeRows_ |= (1U << frame.top) | (1U << frame.bottom);
   }
-  for (const Region& region : regions_) {
-    if (region.ticket == 0) continue;
+  for (unsigned bits = regionBits_; bits != 0; bits &= bits - 1) {
     ++standing_;
-    edgeRows_ |= 1U << region.row;
+    edgeRows_ |= 1U << regions_[static_cast<std::size_t>(__builtin_ctz(bits))].row;
   }
 }
 
 std::uint64_t Screen::NoteStanding(int row, int first, int last) {
-  Region* slot = &regions_[0];
-  for (Region& region : regions_) {
-    if (region.ticket == 0 || region.ticket < slot->ticket) slot = &region;
-    if (region.ticket == 0) break;
+  // a free slot, or the one noted longest ago
+  std::size_t index = 0;
+  if (regionBits_ != (1U << regions_.size()) - 1) {
+    index = static_cast<std::size_t>(__builtin_ctz(~regionBits_));
+  } else {
+    for (std::size_t i = 1; i < regions_.size(); ++i) {
+      if (regions_[i].ticket < regions_[index].ticket) index = i;
+    }
   }
   // the slot's index is in the ticket's low bits
-  const auto index = static_cast<std::uint64_t>(slot - regions_.data());
-  *slot = Region{row, first, last, (++lastTicket_ << kSlotBits) | index};
+  Region& slot = regions_[index];
+  slot = Region{row, first, last, (++lastTicket_ << kSlotBits) | index};
+  regionBits_ |= 1U << index;
   CountStanding();
-  return slot->ticket;
+  return slot.ticket;
 }
 
 
@@ -157,14 +171,17 @@ void Screen::TouchSlow(int row, int first, int last) {
     }
   }
   int dropped = 0;
-  for (Region& region : regions_) {
-    if (region.ticket != 0 && region.row == row && first <= region.last && region.first <= last) {
+  for (unsigned bits = regionBits_; bits != 0; bits &= bits - 1) {
+    const int i = __builtin_ctz(bits);
+    Region& region = regions_[static_cast<std::size_t>(i)];
+    if (region.row == row && first <= region.last && region.first <= last) {
       region.ticket = 0;
+      regionBits_ &= ~(1U << i);
       ++dropped;
     }
   }
-  for (Frame& frame : frames_) {
-    if (!frame.stands) continue;
+  for (unsigned bits = frameBits_; bits != 0; bits &= bits - 1) {
+    Frame& frame = frames_[static_cast<std::size_t>(__builtin_ctz(bits))];
     bool hit = false;
     if (row == frame.top || row == frame.bottom) {
       hit = first <= kFrameRight;
@@ -186,6 +203,7 @@ void Screen::NoteFrame(int top, int bottom, const BoxGlyphs& glyphs) {
   }
   if (slot == nullptr) return;
   *slot = Frame{top, bottom, true, attribute_, glyphs, 0};
+  frameBits_ |= 1U << (slot - frames_.data());
   CountStanding();
 }
 

@@ -245,6 +245,9 @@ class Screen {
   std::array<Region, 1U << kSlotBits> regions_{};
   std::uint64_t lastTicket_ = 0;
   int standing_ = 0;  // frames and regions that stand (and a stamp being taken)
+  // Which frames and regions stand, one bit each.
+  unsigned frameBits_ = 0;
+  unsigned regionBits_ = 0;
   // A stamp being taken: every write goes through TouchSlow, which notes it.
   bool stamping_ = false;
   bool stampSpoilt_ = false;
