@@ -242,16 +242,24 @@ void Screen::PutBox(int top, int bottom, const BoxGlyphs& glyphs) {
 
 bool Screen::RepairFrame(Frame& frame, const BoxGlyphs& glyphs) {
   if (frame.bottom >= kTextViewRows || frame.attribute != attribute_ || !(frame.glyphs == glyphs)) return false;
-  // only the rows where something was written over the frame
+  // only the rows where something was written over the frame, and of the
+  // sides only a cell that no longer holds its glyph
+  const auto mendSide = [this, &glyphs](int row, int column) {
+    const int index = Index(row, column);
+    if (chars_[index] == glyphs.vertical && attributes_[index] == attribute_) return;
+    Touch(row, column, column);
+    chars_[index] = glyphs.vertical;
+    attributes_[index] = attribute_;
+  };
   for (std::uint32_t damage = frame.damage; damage != 0; damage &= damage - 1) {
     const int row = __builtin_ctz(damage);
     if (row == frame.top || row == frame.bottom) {
       Touch(row, kFrameLeft, kFrameRight);
+      PutBoxRow(row, frame.top, frame.bottom, glyphs);
     } else {
-      Touch(row, kFrameLeft, kFrameLeft);
-      Touch(row, kFrameRight, kFrameRight);
+      mendSide(row, kFrameLeft);
+      mendSide(row, kFrameRight);
     }
-    PutBoxRow(row, frame.top, frame.bottom, glyphs);
   }
   frame.damage = 0;
   row_ = frame.bottom;
