@@ -55,7 +55,6 @@ void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks)
 
 namespace {
 
-
 // Columns that a number takes on the screen: sign or blank, digits, blank.
 int NumberWidth(long long number) {
   int digits = 1;

@@ -14,8 +14,8 @@
 
 #include "platform/ending.h"
 #include "platform/failure.h"
-#include "platform/printer_routes.h"
 #include "platform/line_reader.h"
+#include "platform/printer_routes.h"
 #include "platform/source_line.h"
 
 namespace folimatic {
@@ -72,16 +72,15 @@ class Channels {
   void Abandon() noexcept;
 
   int ErrorNumber() const { return errorNumber_; }
-
-  // The line reader of a channel open for reading, or null.
-  LineReader* ReaderAt(int channel) const {
-    return channel >= 1 && channel <= kMaxChannel ? readers_[static_cast<std::size_t>(channel)] : nullptr;
-  }
   void SetFaultHook(FaultHook hook);
 
   struct State;  // the open files and the printer
 
  private:
+  // The line reader of a channel open for reading, or null.
+  LineReader* ReaderAt(int channel) const {
+    return channel >= 1 && channel <= kMaxChannel ? readers_[static_cast<std::size_t>(channel)] : nullptr;
+  }
   bool AtEndSlowly(int channel, const Here& here);
   void ReadLineSlowly(int channel, SourceLine& line, const Here& here);
 

@@ -24,8 +24,6 @@ std::size_t PlainPrefix(const char* text, std::size_t limit) {
 }
 }  // namespace
 
-bool HoldsActingByte(std::string_view text) { return PlainPrefix(text.data(), text.size()) < text.size(); }
-
 Screen::Screen() { Clear(); }
 
 void Screen::TouchAll() {

@@ -31,8 +31,6 @@ constexpr bool ActsOnScreen(std::uint8_t ch) {
   constexpr std::uint32_t kActing = (1U << 7) | (0x1FU << 9) | (0xFU << 28);
   return ch < 32 && ((kActing >> ch) & 1U) != 0;
 }
-// True when writing `text` would do more than show it from the cursor on.
-bool HoldsActingByte(std::string_view text);
 
 struct Cell {
   std::uint8_t ch = ' ';
