@@ -254,6 +254,19 @@ def bench_file(program, label, source, runs, rows, notes):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def press(screen, master, key, text, failure):
+    """Seconds from the key to the text, once the screen before has arrived."""
+    time.sleep(0.05)  # let everything of the screen before arrive
+    while screen.read(0) not in (None, b""):
+        pass
+    pressed = time.monotonic()
+    os.write(master, key)
+    shown = screen.wait_for(text, 10)
+    if shown is None:
+        sys.exit(failure)
+    return shown - pressed
+
+
 def bench_screens(program, times=10):
     """Medians of start to menu, key to help screen, key to menu again."""
     folder = tempfile.mkdtemp(prefix="fb-", dir="/tmp")
@@ -269,24 +282,9 @@ def bench_screens(program, times=10):
                 screen.drain_to_end(1)
                 sys.exit("the main menu did not appear")
             start_s.append(menu_at - started)
-            time.sleep(0.05)  # let everything of the first screen arrive
-            while screen.read(0) not in (None, b""):
-                pass
-            pressed = time.monotonic()
-            os.write(master, b"h")
-            shown = screen.wait_for(b"Press any key to quit", 10)
-            if shown is None:
-                sys.exit("the help screen did not appear")
-            help_s.append(shown - pressed)
-            time.sleep(0.05)
-            while screen.read(0) not in (None, b""):
-                pass
-            pressed = time.monotonic()
-            os.write(master, b" ")
-            again = screen.wait_for(b"Type your choice", 10)
-            if again is None:
-                sys.exit("the main menu did not come back after the help screen")
-            back_s.append(again - pressed)
+            help_s.append(press(screen, master, b"h", b"Press any key to quit", "the help screen did not appear"))
+            back_s.append(press(screen, master, b" ", b"Type your choice",
+                                "the main menu did not come back after the help screen"))
             os.write(master, b"Qz")
             screen.drain_to_end()
     finally:

@@ -19,11 +19,7 @@ void FormatWithPageBreaks(Devices& devices) {
   std::int16_t lineCount = 0;
   SourceLine currentLine;
 
-  console.ClearScreen();
-  DrawFrame(console);
-  const std::string sourceName = AskTextAt(console, 5, "What is the file name and path to Read  ");
-  // the source is opened at once, before the next question
-  channels.OpenForReading(sourceName, 1);
+  const std::string sourceName = AskAndOpenSource(console, channels, 5);
   const std::string newFileName = AskTextAt(console, 6, "What is the name and path of the new file to write ");
   const std::int16_t firstPage = AskNumberAt(console, 7, "What is the first page to save   [1]  ", kDefaultFirstPage);
   const std::int16_t lastPage =

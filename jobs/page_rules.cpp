@@ -8,6 +8,14 @@
 
 namespace folimatic {
 
+std::string AskAndOpenSource(Console& console, Channels& channels, int row, Channels::Here here) {
+  console.ClearScreen();
+  DrawFrame(console);
+  std::string sourceName = AskTextAt(console, row, "What is the file name and path to Read  ");
+  channels.OpenForReading(sourceName, 1, here);
+  return sourceName;
+}
+
 std::string AskTextAt(Console& console, int row, std::string_view prompt) {
   console.MoveCursor(row, kQuestionColumn);
   return console.AskText(prompt);
@@ -78,8 +86,7 @@ void LoopScreen::PutRangeLine() {
     rangeOnOneRow_ = stamp.usable && stamp.runs.size() == 1 && stamp.endAttribute == stamp.startAttribute &&
                      stamp.endRow == range_.row + 1 && stamp.endColumn == 1 && !stamp.endWrapPending;
   }
-  rangeTicket_ = rangeOnOneRow_ ? rangeStamp_.runs[0].ticket : 0;
-  rangeAttribute_ = rangeStamp_.startAttribute;
+  rangeDrawn_ = Drawn{rangeOnOneRow_ ? rangeStamp_.runs[0].ticket : 0, rangeStamp_.startAttribute};
 }
 
 void LoopScreen::DrawPageCounter(long long number, int column) {

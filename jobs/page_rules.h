@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "jobs/job_screen.h"
+#include "platform/channels.h"
 #include "platform/console.h"
 
 namespace folimatic {
@@ -20,6 +21,13 @@ constexpr std::int16_t OneMore(std::int16_t number) { return static_cast<std::in
 inline constexpr int kQuestionColumn = 5;
 inline constexpr std::int16_t kDefaultFirstPage = 1;
 inline constexpr std::int16_t kDefaultLinesPerPage = 60;
+
+// The start of every page job: the framed screen, the source's name asked at
+// `row`, and the source opened at once, so that a missing file fails before
+// the next question. The name as typed. A failure to open is reported at the
+// job's own call.
+std::string AskAndOpenSource(Console& console, Channels& channels, int row,
+                             Channels::Here here = Channels::Here::current());
 
 // Asks a text question at `row`, column 5.
 std::string AskTextAt(Console& console, int row, std::string_view prompt);
@@ -75,7 +83,7 @@ class LoopScreen {
   // The cursor to (row, 5), then the range line.
   void RangeLine() {
     // most of the time it stands on its one row, as drawn
-    if (console_.screen().Stands(rangeTicket_) && console_.screen().Attribute() == rangeAttribute_) {
+    if (StillStands(rangeDrawn_)) {
       console_.MoveCursor(range_.row + 1, 1);
     } else {
       PutRangeLine();
@@ -109,11 +117,10 @@ class LoopScreen {
   // what the range line wrote when it was last drawn in full
   Screen::Stamp rangeStamp_;
   // The stamp is one row and leaves the cursor at the start of the next row
-  // and the colour as it was; then the ticket of that row, otherwise 0, and
+  // and the colour as it was; then the ticket of that row (otherwise 0) and
   // the colour it was drawn in.
   bool rangeOnOneRow_ = false;
-  std::uint64_t rangeTicket_ = 0;
-  std::uint8_t rangeAttribute_ = 0;
+  Drawn rangeDrawn_;
   Drawn counter_;
   long long counterNumber_ = 0;
   int counterColumn_ = 0;

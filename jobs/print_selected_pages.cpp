@@ -18,11 +18,7 @@ void PrintSelectedPages(Devices& devices) {
   bool firstLineSent = false;
   SourceLine currentLine;
 
-  console.ClearScreen();
-  DrawFrame(console);
-  const std::string sourceName = AskTextAt(console, 4, "What is the file name and path to Read  ");
-  // the source is opened at once: a missing file fails before the page questions
-  channels.OpenForReading(sourceName, 1);
+  const std::string sourceName = AskAndOpenSource(console, channels, 4);
   const std::int16_t firstPage = AskNumberAt(console, 5, "What is the first page to print  [1]   ", kDefaultFirstPage);
   const std::int16_t lastPage =
       AskNumberAt(console, 6, "What is the last page to print  [End of File]  ", END_OF_FILE_PAGE);

@@ -394,7 +394,6 @@ bool Channels::AtEndSlowly(int channel, const Here& here) {
   constexpr Operation op = Operation::AtEnd;
   while (const int number = state_->Usable(channel, State::Mode::Reading)) state_->Fail(number, op, here);
   State::Channel& c = state_->At(channel);
-  if (c.reader->TextAhead()) return false;
   State::Source source(*state_, c.fd, op, here);
   return c.reader->AtEnd(source);
 }
@@ -407,7 +406,6 @@ void Channels::ReadLineSlowly(int channel, SourceLine& line, const Here& here) {
       continue;
     }
     State::Channel& c = state_->At(channel);
-    if (c.reader->ReadQuickly(line)) return;
     State::Source source(*state_, c.fd, op, here);
     switch (c.reader->ReadLine(source, line)) {
       case LineReader::Result::Line:
