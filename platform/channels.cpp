@@ -13,12 +13,13 @@
 #include "platform/line_reader.h"
 #include "platform/printer.h"
 #include "platform/signals.h"
+#include "platform/write_behind.h"
 
 namespace folimatic {
 
 namespace {
 
-constexpr std::size_t kWriteBlockSize = 256 * 1024;
+constexpr std::size_t kWriteBlockSize = 1024 * 1024;
 constexpr std::size_t kPrinterBlockSize = 256 * 1024;
 // Interrupted calls while closing down quietly are tried again this often.
 constexpr int kQuietAttempts = 100;
@@ -45,6 +46,14 @@ struct Channels::State {
     std::unique_ptr<char[]> out;
     std::size_t used = 0;
     std::size_t written = 0;
+    // A regular file's full blocks go out on the writer's thread while the
+    // next one fills. The block in its hand is [flightDone, flightEnd) of
+    // `spare`.
+    std::unique_ptr<WriteBehind> behind;
+    std::unique_ptr<char[]> spare;
+    bool inFlight = false;
+    std::size_t flightDone = 0;
+    std::size_t flightEnd = 0;
   };
 
   // Reads a channel's blocks for its line reader: each failed read is handed
@@ -201,6 +210,9 @@ struct Channels::State {
     Channel& c = At(channel);
     c.out = std::make_unique<char[]>(kWriteBlockSize);
     c.used = c.written = 0;
+    if (S_ISREG(info.st_mode) && (c.behind = WriteBehind::Start(fd))) {
+      c.spare = std::make_unique<char[]>(kWriteBlockSize);
+    }
     c.fd = fd;
     c.device = info.st_dev;
     c.inode = info.st_ino;
@@ -245,10 +257,57 @@ struct Channels::State {
     return true;
   }
 
+  // Sends the block that is filling on its way: to the writer's thread when
+  // the channel has one, otherwise written here and now.
   void Flush(Channel& c, Operation op, const Here& here) {
     signals::ThrowIfEnding();
+    if (!c.behind) {
+      WriteAll(c.fd, c.out.get(), c.used, c.written, op, here);
+      c.used = c.written = 0;
+      return;
+    }
+    Settle(c, op, here);
+    if (c.written == c.used) return;
+    while (const int error = Fault(op)) Fail(ErrorNumberForErrno(error, op), op, here);
+    std::swap(c.out, c.spare);
+    c.flightDone = c.written;
+    c.flightEnd = c.used;
+    c.inFlight = true;
+    c.behind->Hand(c.spare.get() + c.flightDone, c.flightEnd - c.flightDone);
+    c.used = c.written = 0;
+  }
+
+  // Waits for the block in the writer's hand. A failed write goes to the
+  // sink, and the rest of the block is written here, before anything else.
+  void Settle(Channel& c, Operation op, const Here& here) {
+    if (c.inFlight) {
+      const WriteBehind::Outcome outcome = c.behind->Wait();
+      c.inFlight = false;
+      c.flightDone += outcome.written;
+      if (outcome.error != 0) Fail(ErrorNumberForErrno(outcome.error, op), op, here);
+    }
+    WriteAll(c.fd, c.spare.get(), c.flightEnd, c.flightDone, op, here);
+  }
+
+  // Everything pending written here, in order, before the call returns.
+  void WriteOut(Channel& c, Operation op, const Here& here) {
+    signals::ThrowIfEnding();
+    if (c.behind) Settle(c, op, here);
     WriteAll(c.fd, c.out.get(), c.used, c.written, op, here);
     c.used = c.written = 0;
+  }
+
+  // The same without the sink: false when the bytes cannot be written.
+  static bool WriteOutQuietly(Channel& c) {
+    if (c.behind) {
+      if (c.inFlight) {
+        c.flightDone += c.behind->Wait().written;
+        c.inFlight = false;
+      }
+      // Nothing after a block that would not go out, so no gap opens.
+      if (!WriteQuietly(c.fd, c.spare.get(), c.flightEnd, c.flightDone)) return false;
+    }
+    return WriteQuietly(c.fd, c.out.get(), c.used, c.written);
   }
 
   void Append(Channel& c, const char* data, std::size_t size) {
@@ -264,8 +323,12 @@ struct Channels::State {
     c.device = 0;
     c.inode = 0;
     c.reader.reset();
+    c.behind.reset();  // first: its thread may still hold a block
     c.out.reset();
+    c.spare.reset();
     c.used = c.written = 0;
+    c.inFlight = false;
+    c.flightDone = c.flightEnd = 0;
   }
 
   void OpenPrinter(const Here& here) {
@@ -332,7 +395,7 @@ struct Channels::State {
 
   void CloseChannel(Channel& c, const Here& here) {
     constexpr Operation op = Operation::CloseAll;
-    if (c.mode == Mode::Writing) Flush(c, op, here);
+    if (c.mode == Mode::Writing) WriteOut(c, op, here);
     for (;;) {
       if (const int error = Fault(op)) {
         Fail(ErrorNumberForErrno(error, op), op, here);
@@ -349,7 +412,7 @@ struct Channels::State {
   void Abandon() noexcept {
     for (Channel& c : channels) {
       if (c.mode == Mode::Closed) continue;
-      if (c.mode == Mode::Writing) WriteQuietly(c.fd, c.out.get(), c.used, c.written);
+      if (c.mode == Mode::Writing) WriteOutQuietly(c);
       const int fd = c.fd;
       Forget(c);
       ::close(fd);
@@ -432,12 +495,15 @@ void Channels::WriteLine(int channel, std::string_view text, Here here) {
   while (const int number = state_->Usable(channel, State::Mode::Writing)) state_->Fail(number, op, here);
   State::Channel& c = state_->At(channel);
   if (c.used + text.size() + 2 > kWriteBlockSize) {
-    state_->Flush(c, op, here);
     if (text.size() + 2 > kWriteBlockSize) {
-      // A line longer than the buffer goes out straight away.
+      // A line longer than the buffer goes out straight away, after what
+      // came before it.
+      state_->WriteOut(c, op, here);
       std::size_t done = 0;
       state_->WriteAll(c.fd, text.data(), text.size(), done, op, here);
       text = {};
+    } else {
+      state_->Flush(c, op, here);
     }
   }
   state_->Append(c, text.data(), text.size());

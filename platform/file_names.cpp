@@ -12,7 +12,7 @@
 //   EROFS                               70 permission denied
 //   ETXTBSY, EBUSY, EAGAIN (a lock)     70 permission denied
 //   EMFILE, ENFILE                      67 too many files
-//   ENOSPC, EDQUOT                      61 disk full
+//   ENOSPC, EDQUOT, EFBIG               61 disk full
 //   EIO                                 72 disk-media error
 //   ENOMEDIUM, ENXIO                    71 disk not ready
 //   ENAMETOOLONG                        64 bad file name
@@ -54,6 +54,7 @@ int ErrorNumberForErrno(int error, Operation operation) {
       return 67;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the largest file the system or its limit allows
       return 61;
     case EIO:
       return 72;

@@ -71,6 +71,9 @@ void Install() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  // A write past the file-size limit fails with an error, which is reported
+  // like a full disk, instead of stopping the program in the middle.
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 int PendingEnd() { return endSignal; }

@@ -1,6 +1,7 @@
 #include "platform/channels.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -267,7 +268,8 @@ TEST_F(ChannelsTest, AFileOpenOnAnotherChannelIsNotOpenedForWriting) {
 
 TEST_F(ChannelsTest, ADriveNotReadyOnceIsRetried) {
   std::string big;
-  for (int n = 0; n < 5000; ++n) big += std::string(100, 'a' + n % 26) + "\r\n";  // lines across blocks
+  // Lines across read blocks, and output of several write blocks.
+  for (int n = 0; n < 25000; ++n) big += std::string(100, 'a' + n % 26) + "\r\n";
   Write("src.txt", big);
   struct Case {
     const char* name;
@@ -325,6 +327,64 @@ TEST_F(ChannelsTest, ALineTooLongGivesFive) {
   EXPECT_EQ(line.size(), 32767u);
   EXPECT_THROW(channels.ReadLine(1, line), SinkRaised);
   EXPECT_EQ(sink.Numbers(), std::vector<int>{5});
+}
+
+// A write that fails on the writer's thread (here: past the file-size limit,
+// which the program takes as a full disk) is reported by the next call, and
+// the file never gets a gap: after a retry the rest goes out in order, and
+// when the job is abandoned what went out is the start of the text.
+TEST_F(ChannelsTest, AWriteThatFailsBehindIsReportedAndLeavesNoGap) {
+  signals::Install();  // takes a file-size limit as an error, not a signal
+  std::string text;
+  for (int n = 0; text.size() < (4u << 20); ++n) text += std::string(100, 'a' + n % 26) + "\r\n";
+  constexpr rlim_t kLimit = 1536 * 1024;
+  struct rlimit before {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  ASSERT_TRUE(before.rlim_cur == RLIM_INFINITY || before.rlim_cur > 2 * text.size());
+  const auto limit = [&](rlim_t bytes) {
+    struct rlimit lowered = before;
+    lowered.rlim_cur = bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  };
+  // Lifts the limit, then asks for a retry.
+  struct LiftingSink : ErrorSink {
+    std::function<void()> lift;
+    std::vector<int> numbers;
+    std::vector<Operation> operations;
+    void Raise(int number, const FailurePlace& place) override {
+      numbers.push_back(number);
+      operations.push_back(place.operation);
+      lift();
+    }
+  };
+  const auto writeAll = [&](Channels& channels, const char* name) {
+    channels.OpenForWriting(name, 2);
+    for (std::size_t at = 0; at < text.size(); at += 102) channels.WriteLine(2, std::string_view(text).substr(at, 100));
+    channels.CloseAll();
+  };
+  {
+    LiftingSink sink;
+    sink.lift = [&] { setrlimit(RLIMIT_FSIZE, &before); };
+    Channels channels(sink, {});
+    limit(kLimit);
+    writeAll(channels, "retried.txt");
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_EQ(sink.numbers, std::vector<int>{61});
+    EXPECT_EQ(sink.operations, std::vector<Operation>{Operation::WriteLine});
+    EXPECT_TRUE(Read("retried.txt") == text);
+  }
+  {
+    RecordingErrorSink sink;
+    Channels channels(sink, {});
+    limit(kLimit);
+    EXPECT_THROW(writeAll(channels, "abandoned.txt"), SinkRaised);
+    channels.Abandon();
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_EQ(sink.Numbers(), std::vector<int>{61});
+    const std::string written = Read("abandoned.txt");
+    EXPECT_EQ(written.size(), kLimit);
+    EXPECT_TRUE(text.compare(0, written.size(), written) == 0);
+  }
 }
 
 TEST_F(ChannelsTest, AbandonWritesWhatIsPendingAndNeverThrows) {

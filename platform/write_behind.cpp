@@ -1,0 +1,85 @@
+#include "platform/write_behind.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <system_error>
+
+namespace folimatic {
+
+WriteBehind::WriteBehind(int fd) : fd_(fd) {}
+
+std::unique_ptr<WriteBehind> WriteBehind::Start(int fd) {
+  std::unique_ptr<WriteBehind> writer(new WriteBehind(fd));
+  // The thread takes no signal: they all reach the program's own thread,
+  // which notes them and ends in order.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  if (pthread_sigmask(SIG_SETMASK, &all, &before) != 0) return nullptr;
+  try {
+    writer->thread_ = std::thread([w = writer.get()] { w->Run(); });
+  } catch (const std::system_error&) {
+    writer.reset();
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return writer;
+}
+
+WriteBehind::~WriteBehind() {
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !inHand_; });
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void WriteBehind::Hand(const char* data, std::size_t size) {
+  {
+    const std::lock_guard lock(mutex_);
+    data_ = data;
+    size_ = size;
+    outcome_ = {};
+    inHand_ = true;
+  }
+  changed_.notify_all();
+}
+
+WriteBehind::Outcome WriteBehind::Wait() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !inHand_; });
+  return outcome_;
+}
+
+void WriteBehind::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return inHand_ || stopping_; });
+    if (!inHand_) return;
+    const char* const data = data_;
+    const std::size_t size = size_;
+    lock.unlock();
+    Outcome outcome;
+    while (outcome.written < size) {
+      const ssize_t count = ::write(fd_, data + outcome.written, size - outcome.written);
+      if (count > 0) {
+        outcome.written += static_cast<std::size_t>(count);
+      } else if (count < 0 && errno == EINTR) {
+        continue;
+      } else {
+        outcome.error = count < 0 ? errno : EIO;
+        break;
+      }
+    }
+    lock.lock();
+    outcome_ = outcome;
+    inHand_ = false;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace folimatic
