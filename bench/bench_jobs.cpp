@@ -1,5 +1,6 @@
 // Runs one job in-process on a scripted console (no terminal), for profiling
 // the work a job does per line: bench_jobs JOB SOURCE [NEWFILE]
+// (the print jobs print into NEWFILE when it is given, otherwise to /dev/null)
 //   JOB: census | print-selected | save-selected | print-lines | format
 #include <chrono>
 #include <cstdio>
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   folimatic::testing::ScriptedConsole sc;
   sc.backend.Type(keys);
   folimatic::ChannelSettings settings;
-  settings.printerPath = "/dev/null";
+  settings.printerPath = target;
   const auto start = std::chrono::steady_clock::now();
   const folimatic::ProgramEnd end = folimatic::RunFolimatic(sc.console, settings);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -381,6 +381,7 @@ struct Channels::State {
   void ClosePrinter(const Here& here) {
     constexpr Operation op = Operation::CloseAll;
     FlushPrinter(op, here);
+    while (const int number = printer->Drain()) Fail(number, op, here);
     for (;;) {
       const int error = printer->MakesSystemCalls() ? Fault(op) : 0;
       if (error) {

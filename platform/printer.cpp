@@ -5,11 +5,15 @@
 #include "platform/byte_scan.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/channels.h"
+#include "platform/write_behind.h"
 
 namespace folimatic {
 
@@ -65,20 +69,57 @@ class NoPrinter final : public PrinterPort {
   bool MakesSystemCalls() const override { return false; }
 };
 
-// Every byte appended to a file or device.
+// Every byte appended to a file or device. A regular file gets its bytes in
+// large blocks written on a thread of their own, as the new file of a job.
 class FilePrinter final : public PrinterPort {
  public:
   explicit FilePrinter(std::string path) : path_(std::move(path)) {}
   ~FilePrinter() override {
+    behind_.reset();
     if (fd_ >= 0) ::close(fd_);
   }
   int Open() override {
     if (fd_ >= 0) return 0;
     fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    return fd_ >= 0 ? 0 : ErrorNumberForErrno(errno, Operation::PrinterWrite);
+    if (fd_ < 0) return ErrorNumberForErrno(errno, Operation::PrinterWrite);
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && (behind_ = WriteBehind::Start(fd_))) {
+      for (auto& block : blocks_) block = std::make_unique<char[]>(kBlockSize);
+    }
+    return 0;
   }
   int Write(const char* data, std::size_t size, std::size_t& written) override {
     written = 0;
+    if (!behind_) return WriteSome(data, size, written);
+    if (filled_ == kBlockSize) {
+      if (const int number = Settle()) return number;
+      Hand();
+    }
+    written = std::min(size, kBlockSize - filled_);
+    std::memcpy(blocks_[filling_].get() + filled_, data, written);
+    filled_ += written;
+    return 0;
+  }
+  int Drain() override {
+    if (!behind_) return 0;
+    if (const int number = Settle()) return number;
+    if (filled_ > 0) Hand();
+    return Settle();
+  }
+  int Close() override {
+    if (fd_ < 0) return 0;
+    Drain();
+    behind_.reset();
+    const int fd = fd_;
+    fd_ = -1;  // closed even when close reports a failure
+    return ::close(fd) == 0 || errno == EINTR ? 0 : ErrorNumberForErrno(errno, Operation::CloseAll);
+  }
+  bool MakesSystemCalls() const override { return true; }
+
+ private:
+  static constexpr std::size_t kBlockSize = 1024 * 1024;
+
+  int WriteSome(const char* data, std::size_t size, std::size_t& written) const {
     const ssize_t count = ::write(fd_, data, size);
     if (count >= 0) {
       written = static_cast<std::size_t>(count);
@@ -87,17 +128,45 @@ class FilePrinter final : public PrinterPort {
     if (errno == EINTR) return 0;
     return ErrorNumberForErrno(errno, Operation::PrinterWrite);
   }
-  int Close() override {
-    if (fd_ < 0) return 0;
-    const int fd = fd_;
-    fd_ = -1;  // closed even when close reports a failure
-    return ::close(fd) == 0 || errno == EINTR ? 0 : ErrorNumberForErrno(errno, Operation::CloseAll);
-  }
-  bool MakesSystemCalls() const override { return true; }
 
- private:
+  // The filling block to the writer's thread; the other one fills next.
+  void Hand() {
+    behind_->Hand(blocks_[filling_].get(), filled_);
+    handed_ = filled_;
+    sent_ = 0;
+    inHand_ = true;
+    filling_ ^= 1;
+    filled_ = 0;
+  }
+
+  // Waits for the block in hand. What a failed write left of it is written
+  // here before anything else, and the failure is answered; a later call
+  // tries the rest again.
+  int Settle() {
+    const std::size_t handedBlock = filling_ ^ 1;
+    if (inHand_) {
+      const WriteBehind::Outcome outcome = behind_->Wait();
+      inHand_ = false;
+      sent_ += outcome.written;
+      if (outcome.error != 0) return ErrorNumberForErrno(outcome.error, Operation::PrinterWrite);
+    }
+    while (sent_ < handed_) {
+      std::size_t count = 0;
+      if (const int number = WriteSome(blocks_[handedBlock].get() + sent_, handed_ - sent_, count)) return number;
+      sent_ += count;
+    }
+    return 0;
+  }
+
   std::string path_;
   int fd_ = -1;
+  std::unique_ptr<WriteBehind> behind_;
+  std::array<std::unique_ptr<char[]>, 2> blocks_;
+  std::size_t filling_ = 0;  // the block that fills
+  std::size_t filled_ = 0;
+  bool inHand_ = false;      // the other block is with the writer's thread
+  std::size_t handed_ = 0;   // its size
+  std::size_t sent_ = 0;     // and how much of it went out
 };
 
 }  // namespace

@@ -116,6 +116,8 @@ class PrinterPort {
   virtual int Open() = 0;
   // Writes some of the bytes; `written` is how many went out.
   virtual int Write(const char* data, std::size_t size, std::size_t& written) = 0;
+  // Returns when every byte written has gone out (a port may keep some).
+  virtual int Drain() { return 0; }
   virtual int Close() = 0;
   // True when Open, Write and Close are system calls (which the fault hook
   // of the channels may stand in for); false for a port that makes none.

@@ -330,13 +330,15 @@ TEST_F(ChannelsTest, ALineTooLongGivesFive) {
 }
 
 // A write that fails on the writer's thread (here: past the file-size limit,
-// which the program takes as a full disk) is reported by the next call, and
+// which the program takes as a full disk) is reported by a later call, and
 // the file never gets a gap: after a retry the rest goes out in order, and
-// when the job is abandoned what went out is the start of the text.
+// when the job is abandoned what went out is the start of the text. So for
+// the new file and for a printer that is a file.
 TEST_F(ChannelsTest, AWriteThatFailsBehindIsReportedAndLeavesNoGap) {
   signals::Install();  // takes a file-size limit as an error, not a signal
+  constexpr std::size_t kLine = 78;  // fits on a printer line
   std::string text;
-  for (int n = 0; text.size() < (4u << 20); ++n) text += std::string(100, 'a' + n % 26) + "\r\n";
+  for (int n = 0; text.size() < (4u << 20); ++n) text += std::string(kLine, 'a' + n % 26) + "\r\n";
   constexpr rlim_t kLimit = 1536 * 1024;
   struct rlimit before {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
@@ -357,33 +359,50 @@ TEST_F(ChannelsTest, AWriteThatFailsBehindIsReportedAndLeavesNoGap) {
       lift();
     }
   };
-  const auto writeAll = [&](Channels& channels, const char* name) {
-    channels.OpenForWriting(name, 2);
-    for (std::size_t at = 0; at < text.size(); at += 102) channels.WriteLine(2, std::string_view(text).substr(at, 100));
-    channels.CloseAll();
+  struct Target {
+    const char* name;
+    bool printer;
+    Operation failing;
   };
-  {
-    LiftingSink sink;
-    sink.lift = [&] { setrlimit(RLIMIT_FSIZE, &before); };
-    Channels channels(sink, {});
-    limit(kLimit);
-    writeAll(channels, "retried.txt");
-    setrlimit(RLIMIT_FSIZE, &before);
-    EXPECT_EQ(sink.numbers, std::vector<int>{61});
-    EXPECT_EQ(sink.operations, std::vector<Operation>{Operation::WriteLine});
-    EXPECT_TRUE(Read("retried.txt") == text);
-  }
-  {
-    RecordingErrorSink sink;
-    Channels channels(sink, {});
-    limit(kLimit);
-    EXPECT_THROW(writeAll(channels, "abandoned.txt"), SinkRaised);
-    channels.Abandon();
-    setrlimit(RLIMIT_FSIZE, &before);
-    EXPECT_EQ(sink.Numbers(), std::vector<int>{61});
-    const std::string written = Read("abandoned.txt");
-    EXPECT_EQ(written.size(), kLimit);
-    EXPECT_TRUE(text.compare(0, written.size(), written) == 0);
+  for (const Target& target : {Target{"new file", false, Operation::WriteLine},
+                               Target{"printer", true, Operation::PrinterWrite}}) {
+    SCOPED_TRACE(target.name);
+    // (a printer file is appended to, so each target has files of its own)
+    const std::string retried = std::string(target.name) + " retried.txt";
+    const std::string abandoned = std::string(target.name) + " abandoned.txt";
+    const auto writeAll = [&](ErrorSink& sink, const std::string& name) {
+      Channels channels(sink, target.printer ? ChannelSettings{.printerPath = folder_.PathOf(name)} : ChannelSettings{});
+      if (!target.printer) channels.OpenForWriting(name, 2);
+      for (std::size_t at = 0; at < text.size(); at += kLine + 2) {
+        const std::string_view line = std::string_view(text).substr(at, kLine);
+        if (target.printer) {
+          channels.PrinterWrite(line, Ending::NewLine);
+        } else {
+          channels.WriteLine(2, line);
+        }
+      }
+      channels.CloseAll();
+    };
+    {
+      LiftingSink sink;
+      sink.lift = [&] { setrlimit(RLIMIT_FSIZE, &before); };
+      limit(kLimit);
+      writeAll(sink, retried);
+      setrlimit(RLIMIT_FSIZE, &before);
+      EXPECT_EQ(sink.numbers, std::vector<int>{61});
+      EXPECT_EQ(sink.operations, std::vector<Operation>{target.failing});
+      EXPECT_TRUE(Read(retried) == text);
+    }
+    {
+      RecordingErrorSink sink;
+      limit(kLimit);
+      EXPECT_THROW(writeAll(sink, abandoned), SinkRaised);  // abandoned as the channels go
+      setrlimit(RLIMIT_FSIZE, &before);
+      EXPECT_EQ(sink.Numbers(), std::vector<int>{61});
+      const std::string written = Read(abandoned);
+      EXPECT_EQ(written.size(), kLimit);
+      EXPECT_TRUE(text.compare(0, written.size(), written) == 0);
+    }
   }
 }
 
