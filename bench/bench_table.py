@@ -7,9 +7,11 @@ Usage: bench_table.py PROGRAM LABEL=FILE[:RUNS] ...
 For each file, in a private folder under /tmp where the file is linked as
 f.txt: `cat f.txt > /dev/null` and `wc -l f.txt` (the limits of reading),
 `cat f.txt > o.txt` (the limit of writing a copy), then for each job the
-program, its mawk one-liner and its pr (or grep + wc) equivalent. RUNS is the
-number of runs of each command (default 3; 5 when a first run takes under a
-second); the table shows the median. Peak resident memory is GNU time's %M,
+program, its mawk one-liner and its pr (or grep + wc) equivalent. The commands
+that are compared run by turns (the three limits; each job and its tools), so
+that a busy moment of the shared machine falls on all of them alike. RUNS is
+the number of turns (default 3; 5 when the first command's first run takes
+under a second); the table shows the median of each command. Peak resident memory is GNU time's %M,
 the largest of the runs.
 
 The program's jobs get their answers typed ahead in one go once the main
@@ -203,15 +205,19 @@ def rss_kb(path):
         return int(report.read().split()[-1])
 
 
-def measure(once, rss_path, runs):
-    """Median seconds and peak RSS of `runs` runs (5 when the first is fast)."""
-    times, peak = [], 0
+def measure(onces, rss_path, runs):
+    """Median seconds and peak RSS of each command of `onces`, run in turn
+    `runs` times (5 when the first command's first run is fast), so that a
+    busy moment of the machine falls on all of them alike."""
+    times = [[] for _ in onces]
+    peaks = [0] * len(onces)
     while True:
-        times.append(once())
-        peak = max(peak, rss_kb(rss_path))
-        wanted = runs if runs != 3 or times[0] >= 1.0 else 5
-        if len(times) >= wanted:
-            return statistics.median(times), peak
+        for n, once in enumerate(onces):
+            times[n].append(once())
+            peaks[n] = max(peaks[n], rss_kb(rss_path))
+        wanted = runs if runs != 3 or times[0][0] >= 1.0 else 5
+        if len(times[0]) >= wanted:
+            return [(statistics.median(t), peak) for t, peak in zip(times, peaks)]
 
 
 def output_size(folder, job):
@@ -227,24 +233,25 @@ def bench_file(program, label, source, runs, rows, notes):
         os.symlink(os.path.abspath(source), os.path.join(folder, "f.txt"))
         size = os.path.getsize(source)
         subprocess.run(["cat", source], stdout=subprocess.DEVNULL, check=True)  # into the page cache
-        cat_s, cat_rss = measure(lambda: run_reference("cat f.txt > /dev/null", folder, rss_path), rss_path, runs)
-        wc_s, wc_rss = measure(lambda: run_reference("wc -l f.txt", folder, rss_path), rss_path, runs)
+        reference = lambda command: lambda: run_reference(command, folder, rss_path)
         # the limit of writing: the jobs that write a file or the printer
-        # write about as much as this
-        copy_s, copy_rss = measure(lambda: run_reference("cat f.txt > o.txt", folder, rss_path), rss_path, runs)
+        # write about as much as the copy
+        (cat_s, cat_rss), (wc_s, wc_rss), (copy_s, copy_rss) = measure(
+            [reference("cat f.txt > /dev/null"), reference("wc -l f.txt"), reference("cat f.txt > o.txt")],
+            rss_path, runs)
         rows.append(("read", label, "cat > /dev/null", cat_s, cat_s, cat_s, cat_rss))
         rows.append(("read", label, "wc -l", wc_s, cat_s, cat_s, wc_rss))
         rows.append(("write", label, "cat > new file", copy_s, cat_s, cat_s, copy_rss))
         for job in JOBS:
             name = job[0]
-            job_s, job_rss = measure(lambda: run_job(program, folder, job, rss_path), rss_path, runs)
+            # the job and its references by turns
+            results = measure([lambda: run_job(program, folder, job, rss_path)]
+                              + [reference(command) for _, command in REFERENCES[name]], rss_path, runs)
+            (job_s, job_rss) = results[0]
             written = output_size(folder, job)
             if written is not None and written < size * 0.99:
                 notes.append(f"{name} on {label}: wrote {written} bytes of a {size}-byte source")
-            refs = []
-            for tool, command in REFERENCES[name]:
-                s, r = measure(lambda: run_reference(command, folder, rss_path), rss_path, runs)
-                refs.append((tool, s, r))
+            refs = [(tool, s, r) for (tool, _), (s, r) in zip(REFERENCES[name], results[1:])]
             best = min(s for _, s, _ in refs)
             rows.append((name, label, "folimatic", job_s, cat_s, best, job_rss))
             for tool, s, r in refs:
@@ -314,7 +321,7 @@ def main():
           f"(nproc {subprocess.run(['nproc'], capture_output=True, text=True).stdout.strip()}), "
           f"load average {load_before:.2f} at the start, {load_after:.2f} at the end, "
           f"{time.monotonic() - began:.0f} s in all")
-    print("seconds: median of 3 runs (5 when a run takes under 1 s; 1 run on the largest file);"
+    print("seconds: median of 3 runs by turns with what it is compared to (5 when a run takes under 1 s; 1 run on the largest file);"
           " x cat: seconds / cat on the same file;")
     print("x best: seconds / the fastest standard tool for that job; peak RSS: GNU time %M")
     header = f"{'job':<24} {'file':<10} {'command':<20} {'seconds':>8} {'x cat':>7} {'x best':>7} {'peak RSS':>10}"
