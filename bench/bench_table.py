@@ -321,7 +321,7 @@ def main():
           f"(nproc {subprocess.run(['nproc'], capture_output=True, text=True).stdout.strip()}), "
           f"load average {load_before:.2f} at the start, {load_after:.2f} at the end, "
           f"{time.monotonic() - began:.0f} s in all")
-    print("seconds: median of 3 runs by turns with what it is compared to (5 when a run takes under 1 s; 1 run on the largest file);"
+    print("seconds: median of 3 runs by turns with what it is compared to (5 when a run takes under 1 s);"
           " x cat: seconds / cat on the same file;")
     print("x best: seconds / the fastest standard tool for that job; peak RSS: GNU time %M")
     header = f"{'job':<24} {'file':<10} {'command':<20} {'seconds':>8} {'x cat':>7} {'x best':>7} {'peak RSS':>10}"
