@@ -96,7 +96,7 @@ void LoopScreen::DrawPageCounter(long long number, int column) {
   counterColumn_ = column;
   const int last = column + 17 + NumberWidth(number) - 1;  // " Reviewing Page  " and the number
   if (last <= kColumns) {
-    counter_ = Drawn{console_.NoteStanding(kCounterRow, column, last), console_.screen().Attribute()};
+    counter_ = Drawn{console_.NoteStanding(kCounterRow, column, last), console_.Attribute()};
   }
 }
 

@@ -107,7 +107,7 @@ class LoopScreen {
     std::uint8_t attribute = 0;
   };
   bool StillStands(const Drawn& drawn) const {
-    return console_.screen().Stands(drawn.ticket) && console_.screen().Attribute() == drawn.attribute;
+    return console_.Stands(drawn.ticket) && console_.Attribute() == drawn.attribute;
   }
   void PutRangeLine();
   void DrawPageCounter(long long number, int column);

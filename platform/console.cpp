@@ -38,6 +38,7 @@ void Console::AfterWriteSlow() {
 }
 
 void Console::Flush() {
+  screen_.Settle();
   lastFlush_ = backend_.Now();
   if (screen_.Generation() == flushedGeneration_) return;
   flushedGeneration_ = screen_.Generation();

@@ -79,10 +79,18 @@ class Console {
   // Notes an item just written on one row as standing (Screen::NoteStanding).
   std::uint64_t NoteStanding(int row, int first, int last) { return screen_.NoteStanding(row, first, last); }
 
+  // Whether a noted item still stands (Screen::Stands), and the colour.
+  bool Stands(std::uint64_t ticket) const { return screen_.Stands(ticket); }
+  std::uint8_t Attribute() const { return screen_.Attribute(); }
+
   // Shows the screen now.
   void Flush();
 
-  const Screen& screen() const { return screen_; }
+  // The screen with every cell as written (see Screen::Settle).
+  const Screen& screen() {
+    screen_.Settle();
+    return screen_;
+  }
 
  private:
   // After every write: beeps asked for by byte 7 sound, and now and then the

@@ -65,6 +65,7 @@ void Screen::TouchBox(int top, int bottom) {
 }
 
 void Screen::BeginStamp() {
+  Settle();
   stamping_ = true;
   stampSpoilt_ = wrapPending_;  // a stamp starts from a plain cursor
   stampRuns_.clear();
@@ -76,6 +77,7 @@ void Screen::BeginStamp() {
 }
 
 void Screen::EndStamp(Stamp& stamp) {
+  Settle();
   stamp = Stamp{};
   stamp.usable = !stampSpoilt_ && beepsEver_ == beepsAtStampStart_;
   stamping_ = false;
@@ -132,13 +134,14 @@ void Screen::CountStanding() {
     ++standing_;
     edgeRows_ |= (1U << frame.top) | (1U << frame.bottom);
   }
-  for (unsigned bits = regionBits_; bits != 0; bits &= bits - 1) {
+  for (unsigned bits = regionBits_ | heldRegions_; bits != 0; bits &= bits - 1) {
     ++standing_;
     edgeRows_ |= 1U << regions_[static_cast<std::size_t>(__builtin_ctz(bits))].row;
   }
 }
 
 std::uint64_t Screen::NoteStanding(int row, int first, int last) {
+  Settle();
   // a free slot, or the one noted longest ago
   std::size_t index = 0;
   if (regionBits_ != (1U << regions_.size()) - 1) {
@@ -158,6 +161,7 @@ std::uint64_t Screen::NoteStanding(int row, int first, int last) {
 
 
 void Screen::TouchSlow(int row, int first, int last) {
+  Settle();  // a held mending comes before any write that may meet it
   if (stamping_ && !stampSpoilt_) {
     if (!stampRuns_.empty() && stampRuns_.back().row == row && first <= stampRuns_.back().last + 1 &&
         stampRuns_.back().first <= last + 1) {
@@ -192,6 +196,7 @@ void Screen::TouchSlow(int row, int first, int last) {
 }
 
 void Screen::NoteFrame(int top, int bottom, const BoxGlyphs& glyphs) {
+  Settle();
   Frame* slot = nullptr;
   for (Frame& frame : frames_) {
     if (frame.top == top && frame.bottom == bottom) slot = &frame;
@@ -230,6 +235,7 @@ void Screen::PutBoxRow(int row, int top, int bottom, const BoxGlyphs& glyphs) {
 }
 
 void Screen::PutBox(int top, int bottom, const BoxGlyphs& glyphs) {
+  Settle();
   top = std::clamp(top, 1, kRows);
   bottom = std::clamp(bottom, top, kRows);
   for (int row = top; row <= bottom; ++row) PutBoxRow(row, top, bottom, glyphs);
@@ -240,8 +246,18 @@ void Screen::PutBox(int top, int bottom, const BoxGlyphs& glyphs) {
 
 bool Screen::RepairFrame(Frame& frame, const BoxGlyphs& glyphs) {
   if (frame.bottom >= kTextViewRows || frame.attribute != attribute_ || !(frame.glyphs == glyphs)) return false;
-  // only the rows where something was written over the frame, and of the
-  // sides only a cell that no longer holds its glyph
+  if (frame.damage != 0 && !Hold(frame)) MendFrame(frame);
+  row_ = frame.bottom;
+  NewLine();
+  return true;
+}
+
+// Only the rows where something was written over the frame, and of the
+// sides only a cell that no longer holds its glyph; in the frame's colour.
+void Screen::MendFrame(Frame& frame) {
+  const BoxGlyphs& glyphs = frame.glyphs;
+  const std::uint8_t current = attribute_;
+  attribute_ = frame.attribute;
   const auto mendSide = [this, &glyphs](int row, int column) {
     const int index = Index(row, column);
     if (chars_[index] == glyphs.vertical && attributes_[index] == attribute_) return;
@@ -259,13 +275,86 @@ bool Screen::RepairFrame(Frame& frame, const BoxGlyphs& glyphs) {
       mendSide(row, kFrameRight);
     }
   }
+  attribute_ = current;
   frame.damage = 0;
-  row_ = frame.bottom;
-  NewLine();
+}
+
+bool Screen::Hold(Frame& frame) {
+  if (stamping_ || (frame.damage & ((1U << frame.top) | (1U << frame.bottom))) != 0) return false;
+  // what mending would drop no longer stands for Stands
+  unsigned regions = 0;
+  for (std::uint32_t damage = frame.damage; damage != 0; damage &= damage - 1) {
+    const int row = __builtin_ctz(damage);
+    for (const int column : {kFrameLeft, kFrameRight}) {
+      const int index = Index(row, column);
+      if (chars_[index] != frame.glyphs.vertical || attributes_[index] != frame.attribute) {
+        regions |= RegionsAt(row, column);
+      }
+    }
+  }
+  for (unsigned bits = regions; bits != 0; bits &= bits - 1) {
+    const int i = __builtin_ctz(bits);
+    heldTickets_[static_cast<std::size_t>(i)] = regions_[static_cast<std::size_t>(i)].ticket;
+    regions_[static_cast<std::size_t>(i)].ticket = 0;
+  }
+  regionBits_ &= ~regions;
+  heldRegions_ = regions;
+  heldFrame_ = static_cast<int>(&frame - frames_.data());
+  // (the count of what stands and its rows still take them in: nothing is
+  // counted again until the mending is done or dropped)
   return true;
 }
 
+void Screen::SettleSlow() {
+  Frame& frame = frames_[static_cast<std::size_t>(heldFrame_)];
+  heldFrame_ = -1;
+  heldRegions_ = 0;  // they stay dropped
+  CountStanding();
+  MendFrame(frame);
+  ++generation_;
+}
+
+void Screen::DropOrSettle(const Stamp& stamp) {
+  const Frame& frame = frames_[static_cast<std::size_t>(heldFrame_)];
+  const auto covered = [&stamp](int row, int column) {
+    for (const Stamp::Run& run : stamp.runs) {
+      if (run.row == row && run.first <= column && column <= run.last) return true;
+    }
+    return false;
+  };
+  for (std::uint32_t damage = frame.damage; damage != 0; damage &= damage - 1) {
+    const int row = __builtin_ctz(damage);
+    for (const int column : {kFrameLeft, kFrameRight}) {
+      const int index = Index(row, column);
+      const bool intact = chars_[index] == frame.glyphs.vertical && attributes_[index] == frame.attribute;
+      if (!intact && !covered(row, column)) {
+        SettleSlow();
+        return;
+      }
+    }
+  }
+  // the stamp writes every cell of it again: what stood stands again
+  for (unsigned bits = heldRegions_; bits != 0; bits &= bits - 1) {
+    const int i = __builtin_ctz(bits);
+    regions_[static_cast<std::size_t>(i)].ticket = heldTickets_[static_cast<std::size_t>(i)];
+  }
+  regionBits_ |= heldRegions_;
+  heldFrame_ = -1;
+  heldRegions_ = 0;
+}
+
+unsigned Screen::RegionsAt(int row, int column) const {
+  unsigned found = 0;
+  for (unsigned bits = regionBits_; bits != 0; bits &= bits - 1) {
+    const int i = __builtin_ctz(bits);
+    const Region& region = regions_[static_cast<std::size_t>(i)];
+    if (region.row == row && region.first <= column && column <= region.last) found |= 1U << i;
+  }
+  return found;
+}
+
 void Screen::Clear() {
+  Settle();
   chars_.fill(' ');
   attributes_.fill(attribute_);
   TouchAll();
@@ -278,6 +367,7 @@ void Screen::Clear() {
 void Screen::SetColour(int foreground, int background) { attribute_ = MakeAttribute(foreground, background); }
 
 void Screen::ScrollTextView() {
+  Settle();
   const auto rowsMoved = static_cast<std::size_t>((kTextViewRows - 1) * kColumns);
   std::memmove(chars_.data(), chars_.data() + kColumns, rowsMoved);
   std::memmove(attributes_.data(), attributes_.data() + kColumns, rowsMoved);
@@ -326,6 +416,7 @@ void Screen::ControlCode(std::uint8_t ch) {
       MoveCursor(1, 1);
       break;
     case 12: {
+      Settle();
       const auto cells = static_cast<std::size_t>(kTextViewRows * kColumns);
       std::memset(chars_.data(), ' ', cells);
       std::memset(attributes_.data(), attribute_, cells);

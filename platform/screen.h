@@ -104,6 +104,7 @@ class Screen {
   // written over it since: only the rows written over are drawn again. False,
   // with nothing done, for any other frame.
   bool RepairBox(int top, int bottom, const BoxGlyphs& glyphs) {
+    Settle();  // another frame's held mending may meet this one
     for (Frame& frame : frames_) {
       if (!frame.stands || frame.top != top || frame.bottom != bottom) continue;
       if (frame.damage == 0 && bottom < kTextViewRows && frame.attribute == attribute_ &&
@@ -119,6 +120,19 @@ class Screen {
   // Frames drawn by the frame routine are remembered, and the rows where
   // anything was written over one since: drawing it again changes only those.
   void NoteFrame(int top, int bottom, const BoxGlyphs& glyphs);
+
+  // RepairBox may hold back mending the sides of a frame until the cells
+  // are next written or looked at: when the next thing is a stamp put back
+  // over every cell the mending would write, the mending is never done, as
+  // it would be undone at once. (Some jobs draw a frame and a status line
+  // that run over each other one after the other for every line.) Writes,
+  // stamps, notes and clears see to it themselves; whoever reads the cells
+  // (At) calls Settle first. Stands answers as if the mending were done.
+  // Meanwhile the rows of what it would drop count as rows where a write
+  // anywhere is looked at, so that such a write comes after it.
+  void Settle() {
+    if (heldFrame_ >= 0) [[unlikely]] SettleSlow();
+  }
 
   // Items that a writer draws again and again at one place (a status line,
   // a counter): the writer notes the cells of one row that the item it has
@@ -165,6 +179,7 @@ class Screen {
         attribute_ != stamp.startAttribute) {
       return false;
     }
+    if (heldFrame_ >= 0) [[unlikely]] DropOrSettle(stamp);
     for (const Stamp::Run& run : stamp.runs) {
       if (!Stands(run.ticket)) {
         PutStampCells(stamp);
@@ -231,6 +246,15 @@ class Screen {
   };
   void PutBoxRow(int row, int top, int bottom, const BoxGlyphs& glyphs);
   bool RepairFrame(Frame& frame, const BoxGlyphs& glyphs);
+  void MendFrame(Frame& frame);
+  // Holds back mending a frame whose damage is all on its sides.
+  bool Hold(Frame& frame);
+  void SettleSlow();
+  // A held mending: dropped when every cell it would write is one of the
+  // stamp's, otherwise done now.
+  void DropOrSettle(const Stamp& stamp);
+  // The regions that cover the cell, one bit each.
+  unsigned RegionsAt(int row, int column) const;
   std::array<Frame, 4> frames_{};
   struct Region {
     int row = 0;
@@ -241,6 +265,11 @@ class Screen {
   static constexpr int kSlotBits = 3;
   static constexpr std::size_t kStandingRuns = 4;  // of a stamp, at most
   std::array<Region, 1U << kSlotBits> regions_{};
+  int heldFrame_ = -1;  // the frame whose mending is held back, if any
+  // The regions that mending it would drop stand no more meanwhile; their
+  // tickets are kept, to stand again if it is dropped.
+  unsigned heldRegions_ = 0;
+  std::array<std::uint64_t, 1U << kSlotBits> heldTickets_{};
   std::uint64_t lastTicket_ = 0;
   int standing_ = 0;  // frames and regions that stand (and a stamp being taken)
   // Which frames and regions stand, one bit each.

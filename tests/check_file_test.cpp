@@ -56,7 +56,7 @@ struct CensusRun {
     sc.console.SetColour(15, 1);
     folimatic::CheckFile(devices);
   }
-  const Screen& screen() const { return sc.screen(); }
+  const Screen& screen() { return sc.screen(); }
 };
 
 // ---- golden screens, written from the layout of the screens -----------

@@ -1,5 +1,6 @@
 // The loop screen of the page jobs leaves every cell, the cursor and the
-// colour exactly as drawing each part in full would, whatever the lines hold.
+// colour exactly as drawing each part in full would, whatever the lines hold
+// and whatever else writes over the frame or looks at the screen.
 #include "jobs/page_rules.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,23 @@ TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
         const std::int16_t last = pass < 30 ? END_OF_FILE_PAGE : 40;
         DrawFrame(quick.console);
         DrawFrame(full.console);
+        if (pass % 5 == 4) {
+          // the frame as drawn is what anyone looking now sees, even where
+          // the range line is about to be put back over it
+          ExpectSameScreen(quick.screen(), full.screen());
+        }
+        if (pass % 6 == 2 || pass % 6 == 3) {
+          // the panel's frame drawn again over the corners it shares
+          DrawPreviewFrame(quick.console);
+          DrawPreviewFrame(full.console);
+        }
+        if (pass % 11 == 10) {
+          // an error reported before the range line, over the frame's side
+          for (ScriptedConsole* each : {&quick, &full}) {
+            each->console.MoveCursor(4, 1);
+            each->console.WriteText("Disk", Ending::SameLine);
+          }
+        }
         LoopScreen& screen = last == END_OF_FILE_PAGE ? toEnd : toPage;
         screen.RangeLine();
         full.console.MoveCursor(3, 5);
@@ -66,6 +84,13 @@ TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
         full.console.MoveCursor(15, 5);
         screen.PageCounter(page);
         PageCounter(full.console, 55, page);
+        if (pass % 4 == 3) {
+          // text that runs over the frame's sides far from the range line
+          for (ScriptedConsole* each : {&quick, &full}) {
+            each->console.MoveCursor(18, 75);
+            each->console.WriteText("over the side", Ending::SameLine);
+          }
+        }
         if (pass % 17 == 16) {
           // someone else writes: an error message in its own colour
           for (ScriptedConsole* each : {&quick, &full}) {

@@ -1,7 +1,8 @@
-// Drawing again without drawing: a frame that is mended row by row, and an
-// item put back from the stamp of what it wrote, leave every cell, the cursor
-// and the colour exactly as drawing them in full would, whatever was written
-// over them in between.
+// Drawing again without drawing: a frame that is mended row by row (or whose
+// mending is held back, and dropped when an item put back writes over it at
+// once), and an item put back from the stamp of what it wrote, leave every
+// cell, the cursor and the colour exactly as drawing them in full would,
+// whatever was written over them in between.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,11 @@ using folimatic::Screen;
 constexpr Screen::BoxGlyphs kGlyphSets[] = {{201, 187, 200, 188, 186, 205}, {'+', '+', '+', '+', '|', '-'}};
 constexpr int kFrames[][2] = {{1, 23}, {10, 21}, {3, 3}, {2, 5}};
 
-void ExpectSame(const Screen& quick, const Screen& full) {
+void ExpectSame(const Screen& held, const Screen& full) {
+  // the cells as anyone who looks at them sees them; the screen under test
+  // keeps what it holds back
+  Screen quick = held;
+  quick.Settle();
   for (int row = 1; row <= folimatic::kRows; ++row) {
     for (int column = 1; column <= folimatic::kColumns; ++column) {
       FUZZ_CHECK(quick.At(row, column) == full.At(row, column));

@@ -99,7 +99,7 @@ std::string RowColours(const Screen& screen, int row);
 struct ScriptedConsole {
   ScriptedBackend backend;
   Console console{backend};
-  const Screen& screen() const { return console.screen(); }
+  const Screen& screen() { return console.screen(); }
 };
 
 }  // namespace folimatic::testing
