@@ -41,7 +41,7 @@ class BadInputTest : public ::testing::Test {
     return RunFolimatic(sc.console, ChannelSettings{});
   }
   // The text of every screen shown, one after another.
-  static std::string AllShown(ScriptedConsole& sc) {
+  static std::string AllShown(const ScriptedConsole& sc) {
     std::string text;
     for (const auto& shown : sc.backend.Shows()) text += ScreenText(shown.screen);
     return text;
