@@ -134,7 +134,7 @@ void Screen::CountStanding() {
     ++standing_;
     edgeRows_ |= (1U << frame.top) | (1U << frame.bottom);
   }
-  for (unsigned bits = regionBits_ | heldRegions_; bits != 0; bits &= bits - 1) {
+  for (unsigned bits = regionBits_; bits != 0; bits &= bits - 1) {
     ++standing_;
     edgeRows_ |= 1U << regions_[static_cast<std::size_t>(__builtin_ctz(bits))].row;
   }
@@ -172,16 +172,9 @@ void Screen::TouchSlow(int row, int first, int last) {
       stampRuns_.push_back(Stamp::Run{row, first, last});
     }
   }
-  int dropped = 0;
-  for (unsigned bits = regionBits_; bits != 0; bits &= bits - 1) {
-    const int i = __builtin_ctz(bits);
-    Region& region = regions_[static_cast<std::size_t>(i)];
-    if (region.row == row && first <= region.last && region.first <= last) {
-      region.ticket = 0;
-      regionBits_ &= ~(1U << i);
-      ++dropped;
-    }
-  }
+  const unsigned met = RegionsMeeting(row, first, last);
+  for (unsigned bits = met; bits != 0; bits &= bits - 1) regions_[static_cast<std::size_t>(__builtin_ctz(bits))].ticket = 0;
+  regionBits_ &= ~met;
   for (unsigned bits = frameBits_; bits != 0; bits &= bits - 1) {
     Frame& frame = frames_[static_cast<std::size_t>(__builtin_ctz(bits))];
     bool hit = false;
@@ -192,7 +185,7 @@ void Screen::TouchSlow(int row, int first, int last) {
     }
     if (hit) frame.damage |= 1U << row;  // a frame is mended row by row
   }
-  if (dropped > 0) CountStanding();
+  if (met != 0) CountStanding();
 }
 
 void Screen::NoteFrame(int top, int bottom, const BoxGlyphs& glyphs) {
@@ -258,11 +251,11 @@ void Screen::MendFrame(Frame& frame) {
   const BoxGlyphs& glyphs = frame.glyphs;
   const std::uint8_t current = attribute_;
   attribute_ = frame.attribute;
-  const auto mendSide = [this, &glyphs](int row, int column) {
-    const int index = Index(row, column);
-    if (chars_[index] == glyphs.vertical && attributes_[index] == attribute_) return;
+  const auto mendSide = [this, &frame](int row, int column) {
+    if (SideIntact(frame, row, column)) return;
     Touch(row, column, column);
-    chars_[index] = glyphs.vertical;
+    const int index = Index(row, column);
+    chars_[index] = frame.glyphs.vertical;
     attributes_[index] = attribute_;
   };
   for (std::uint32_t damage = frame.damage; damage != 0; damage &= damage - 1) {
@@ -279,19 +272,30 @@ void Screen::MendFrame(Frame& frame) {
   frame.damage = 0;
 }
 
+bool Screen::SideIntact(const Frame& frame, int row, int column) const {
+  const int index = Index(row, column);
+  return chars_[index] == frame.glyphs.vertical && attributes_[index] == frame.attribute;
+}
+
+template <typename Visit>
+bool Screen::EachSideToMend(const Frame& frame, Visit visit) const {
+  for (std::uint32_t damage = frame.damage; damage != 0; damage &= damage - 1) {
+    const int row = __builtin_ctz(damage);
+    for (const int column : {kFrameLeft, kFrameRight}) {
+      if (!SideIntact(frame, row, column) && !visit(row, column)) return false;
+    }
+  }
+  return true;
+}
+
 bool Screen::Hold(Frame& frame) {
   if (stamping_ || (frame.damage & ((1U << frame.top) | (1U << frame.bottom))) != 0) return false;
   // what mending would drop no longer stands for Stands
   unsigned regions = 0;
-  for (std::uint32_t damage = frame.damage; damage != 0; damage &= damage - 1) {
-    const int row = __builtin_ctz(damage);
-    for (const int column : {kFrameLeft, kFrameRight}) {
-      const int index = Index(row, column);
-      if (chars_[index] != frame.glyphs.vertical || attributes_[index] != frame.attribute) {
-        regions |= RegionsAt(row, column);
-      }
-    }
-  }
+  EachSideToMend(frame, [this, &regions](int row, int column) {
+    regions |= RegionsMeeting(row, column, column);
+    return true;
+  });
   for (unsigned bits = regions; bits != 0; bits &= bits - 1) {
     const int i = __builtin_ctz(bits);
     heldTickets_[static_cast<std::size_t>(i)] = regions_[static_cast<std::size_t>(i)].ticket;
@@ -315,23 +319,15 @@ void Screen::SettleSlow() {
 }
 
 void Screen::DropOrSettle(const Stamp& stamp) {
-  const Frame& frame = frames_[static_cast<std::size_t>(heldFrame_)];
-  const auto covered = [&stamp](int row, int column) {
-    for (const Stamp::Run& run : stamp.runs) {
-      if (run.row == row && run.first <= column && column <= run.last) return true;
-    }
-    return false;
-  };
-  for (std::uint32_t damage = frame.damage; damage != 0; damage &= damage - 1) {
-    const int row = __builtin_ctz(damage);
-    for (const int column : {kFrameLeft, kFrameRight}) {
-      const int index = Index(row, column);
-      const bool intact = chars_[index] == frame.glyphs.vertical && attributes_[index] == frame.attribute;
-      if (!intact && !covered(row, column)) {
-        SettleSlow();
-        return;
-      }
-    }
+  const bool covered =
+      EachSideToMend(frames_[static_cast<std::size_t>(heldFrame_)], [&stamp](int row, int column) {
+        return std::any_of(stamp.runs.begin(), stamp.runs.end(), [row, column](const Stamp::Run& run) {
+          return run.row == row && run.first <= column && column <= run.last;
+        });
+      });
+  if (!covered) {
+    SettleSlow();
+    return;
   }
   // the stamp writes every cell of it again: what stood stands again
   for (unsigned bits = heldRegions_; bits != 0; bits &= bits - 1) {
@@ -343,12 +339,12 @@ void Screen::DropOrSettle(const Stamp& stamp) {
   heldRegions_ = 0;
 }
 
-unsigned Screen::RegionsAt(int row, int column) const {
+unsigned Screen::RegionsMeeting(int row, int first, int last) const {
   unsigned found = 0;
   for (unsigned bits = regionBits_; bits != 0; bits &= bits - 1) {
     const int i = __builtin_ctz(bits);
     const Region& region = regions_[static_cast<std::size_t>(i)];
-    if (region.row == row && region.first <= column && column <= region.last) found |= 1U << i;
+    if (region.row == row && first <= region.last && region.first <= last) found |= 1U << i;
   }
   return found;
 }

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -107,8 +106,7 @@ class Screen {
     Settle();  // another frame's held mending may meet this one
     for (Frame& frame : frames_) {
       if (!frame.stands || frame.top != top || frame.bottom != bottom) continue;
-      if (frame.damage == 0 && bottom < kTextViewRows && frame.attribute == attribute_ &&
-          std::memcmp(&frame.glyphs, &glyphs, sizeof glyphs) == 0) {
+      if (frame.damage == 0 && bottom < kTextViewRows && frame.attribute == attribute_ && frame.glyphs == glyphs) {
         MoveCursor(bottom + 1, 1);  // nothing to draw: the cursor goes where drawing leaves it
         return true;
       }
@@ -128,8 +126,6 @@ class Screen {
   // that run over each other one after the other for every line.) Writes,
   // stamps, notes and clears see to it themselves; whoever reads the cells
   // (At) calls Settle first. Stands answers as if the mending were done.
-  // Meanwhile the rows of what it would drop count as rows where a write
-  // anywhere is looked at, so that such a write comes after it.
   void Settle() {
     if (heldFrame_ >= 0) [[unlikely]] SettleSlow();
   }
@@ -253,8 +249,15 @@ class Screen {
   // A held mending: dropped when every cell it would write is one of the
   // stamp's, otherwise done now.
   void DropOrSettle(const Stamp& stamp);
-  // The regions that cover the cell, one bit each.
-  unsigned RegionsAt(int row, int column) const;
+  // A side cell of the frame that holds its glyph in its colour.
+  bool SideIntact(const Frame& frame, int row, int column) const;
+  // Calls visit(row, column) for each side cell on the frame's damaged rows
+  // that mending would write, while it answers true; false when it did not.
+  template <typename Visit>
+  bool EachSideToMend(const Frame& frame, Visit visit) const;
+  // The standing regions that cells `first` to `last` of `row` meet, one
+  // bit each.
+  unsigned RegionsMeeting(int row, int first, int last) const;
   std::array<Frame, 4> frames_{};
   struct Region {
     int row = 0;
