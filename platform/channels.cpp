@@ -47,13 +47,9 @@ struct Channels::State {
     std::size_t used = 0;
     std::size_t written = 0;
     // A regular file's full blocks go out on the writer's thread while the
-    // next one fills. The block in its hand is [flightDone, flightEnd) of
-    // `spare`.
+    // next one fills in `spare`'s place.
     std::unique_ptr<WriteBehind> behind;
     std::unique_ptr<char[]> spare;
-    bool inFlight = false;
-    std::size_t flightDone = 0;
-    std::size_t flightEnd = 0;
   };
 
   // Reads a channel's blocks for its line reader: each failed read is handed
@@ -270,23 +266,16 @@ struct Channels::State {
     if (c.written == c.used) return;
     while (const int error = Fault(op)) Fail(ErrorNumberForErrno(error, op), op, here);
     std::swap(c.out, c.spare);
-    c.flightDone = c.written;
-    c.flightEnd = c.used;
-    c.inFlight = true;
-    c.behind->Hand(c.spare.get() + c.flightDone, c.flightEnd - c.flightDone);
+    c.behind->Hand(c.spare.get() + c.written, c.used - c.written);
     c.used = c.written = 0;
   }
 
   // Waits for the block in the writer's hand. A failed write goes to the
   // sink, and the rest of the block is written here, before anything else.
   void Settle(Channel& c, Operation op, const Here& here) {
-    if (c.inFlight) {
-      const WriteBehind::Outcome outcome = c.behind->Wait();
-      c.inFlight = false;
-      c.flightDone += outcome.written;
-      if (outcome.error != 0) Fail(ErrorNumberForErrno(outcome.error, op), op, here);
-    }
-    WriteAll(c.fd, c.spare.get(), c.flightEnd, c.flightDone, op, here);
+    WriteBehind& behind = *c.behind;
+    if (const int error = behind.Wait()) Fail(ErrorNumberForErrno(error, op), op, here);
+    WriteAll(c.fd, behind.Block(), behind.Size(), behind.Done(), op, here);
   }
 
   // Everything pending written here, in order, before the call returns.
@@ -299,13 +288,10 @@ struct Channels::State {
 
   // The same without the sink: false when the bytes cannot be written.
   static bool WriteOutQuietly(Channel& c) {
-    if (c.behind) {
-      if (c.inFlight) {
-        c.flightDone += c.behind->Wait().written;
-        c.inFlight = false;
-      }
+    if (WriteBehind* const behind = c.behind.get()) {
+      behind->Wait();
       // Nothing after a block that would not go out, so no gap opens.
-      if (!WriteQuietly(c.fd, c.spare.get(), c.flightEnd, c.flightDone)) return false;
+      if (!WriteQuietly(c.fd, behind->Block(), behind->Size(), behind->Done())) return false;
     }
     return WriteQuietly(c.fd, c.out.get(), c.used, c.written);
   }
@@ -327,8 +313,6 @@ struct Channels::State {
     c.out.reset();
     c.spare.reset();
     c.used = c.written = 0;
-    c.inFlight = false;
-    c.flightDone = c.flightEnd = 0;
   }
 
   void OpenPrinter(const Here& here) {

@@ -132,9 +132,6 @@ class FilePrinter final : public PrinterPort {
   // The filling block to the writer's thread; the other one fills next.
   void Hand() {
     behind_->Hand(blocks_[filling_].get(), filled_);
-    handed_ = filled_;
-    sent_ = 0;
-    inHand_ = true;
     filling_ ^= 1;
     filled_ = 0;
   }
@@ -143,17 +140,12 @@ class FilePrinter final : public PrinterPort {
   // here before anything else, and the failure is answered; a later call
   // tries the rest again.
   int Settle() {
-    const std::size_t handedBlock = filling_ ^ 1;
-    if (inHand_) {
-      const WriteBehind::Outcome outcome = behind_->Wait();
-      inHand_ = false;
-      sent_ += outcome.written;
-      if (outcome.error != 0) return ErrorNumberForErrno(outcome.error, Operation::PrinterWrite);
-    }
-    while (sent_ < handed_) {
+    if (const int error = behind_->Wait()) return ErrorNumberForErrno(error, Operation::PrinterWrite);
+    std::size_t& done = behind_->Done();
+    while (done < behind_->Size()) {
       std::size_t count = 0;
-      if (const int number = WriteSome(blocks_[handedBlock].get() + sent_, handed_ - sent_, count)) return number;
-      sent_ += count;
+      if (const int number = WriteSome(behind_->Block() + done, behind_->Size() - done, count)) return number;
+      done += count;
     }
     return 0;
   }
@@ -162,11 +154,8 @@ class FilePrinter final : public PrinterPort {
   int fd_ = -1;
   std::unique_ptr<WriteBehind> behind_;
   std::array<std::unique_ptr<char[]>, 2> blocks_;
-  std::size_t filling_ = 0;  // the block that fills
+  std::size_t filling_ = 0;  // the block that fills; the other one is the writer's
   std::size_t filled_ = 0;
-  bool inHand_ = false;      // the other block is with the writer's thread
-  std::size_t handed_ = 0;   // its size
-  std::size_t sent_ = 0;     // and how much of it went out
 };
 
 }  // namespace

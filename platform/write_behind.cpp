@@ -39,6 +39,10 @@ WriteBehind::~WriteBehind() {
 }
 
 void WriteBehind::Hand(const char* data, std::size_t size) {
+  block_ = data;
+  blockSize_ = size;
+  blockDone_ = 0;
+  waited_ = false;
   {
     const std::lock_guard lock(mutex_);
     data_ = data;
@@ -49,10 +53,13 @@ void WriteBehind::Hand(const char* data, std::size_t size) {
   changed_.notify_all();
 }
 
-WriteBehind::Outcome WriteBehind::Wait() {
+int WriteBehind::Wait() {
+  if (waited_) return 0;
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !inHand_; });
-  return outcome_;
+  waited_ = true;
+  blockDone_ += outcome_.written;
+  return outcome_.error;
 }
 
 void WriteBehind::Run() {
