@@ -103,7 +103,7 @@ class Screen {
   // written over it since: only the rows written over are drawn again. False,
   // with nothing done, for any other frame.
   bool RepairBox(int top, int bottom, const BoxGlyphs& glyphs) {
-    Settle();  // another frame's held mending may meet this one
+    Settle();  // a mending held back comes first
     for (Frame& frame : frames_) {
       if (!frame.stands || frame.top != top || frame.bottom != bottom) continue;
       if (frame.damage == 0 && bottom < kTextViewRows && frame.attribute == attribute_ && frame.glyphs == glyphs) {
