@@ -21,10 +21,16 @@
 // Names refused before the file system sees them: an empty name 52; a
 // control character, * ?, a colon that does not follow a leading drive
 // letter, or one of " + , ; < > = [ ] | gives 64; a leading drive letter and
-// colon names a drive this system does not have, 76.
+// colon names a drive this system does not have, 76. A name that begins with
+// ~/ is taken from the home folder, as a shell takes it; the checks are made
+// on the name as typed.
 #include "platform/file_names.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <cerrno>
 #include <cstring>
@@ -74,12 +80,40 @@ namespace {
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
 bool IsRefused(unsigned char c) {
   if (c < 32 || c == 127) return true;
   return std::strchr("*?\"+,;<>=[]|", c) != nullptr;
 }
 
-}  // namespace
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) return user->pw_dir;
+  return {};
+}
+
+std::string PathOf(std::string_view typed, bool utf8Names) {
+  std::string path;
+  if (!typed.empty() && typed[0] == '~' && (typed.size() == 1 || IsSeparator(typed[1]))) {
+    path = HomeFolder();
+    if (!path.empty()) typed.remove_prefix(1);
+  }
+  path.reserve(path.size() + typed.size() * (utf8Names ? 3 : 1));
+  for (char byte : typed) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c == '\\') {
+      path += '/';
+    } else if (c >= 128 && utf8Names) {
+      AppendUtf8(path, Cp437ToUnicode(c));
+    } else {
+      path += byte;
+    }
+  }
+  return path;
+}
 
 CheckedName Check(std::string_view typed, bool utf8Names) {
   CheckedName result;
@@ -100,17 +134,7 @@ CheckedName Check(std::string_view typed, bool utf8Names) {
     result.error = 76;
     return result;
   }
-  result.path.reserve(typed.size() * (utf8Names ? 3 : 1));
-  for (char byte : typed) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (c == '\\') {
-      result.path += '/';
-    } else if (c >= 128 && utf8Names) {
-      AppendUtf8(result.path, Cp437ToUnicode(c));
-    } else {
-      result.path += byte;
-    }
-  }
+  result.path = PathOf(typed, utf8Names);
   return result;
 }
 

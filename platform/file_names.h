@@ -17,10 +17,23 @@ struct CheckedName {
 };
 
 // Refuses empty names (52), names with characters no file name may hold
-// (64) and names of a drive this system does not have (76). A backslash is a
-// directory separator; with `utf8Names` the bytes from 128 up, code page 437
-// text, become UTF-8.
+// (64) and names of a drive this system does not have (76); the checks look
+// at the name as typed. The path is the one PathOf gives.
 CheckedName Check(std::string_view typed, bool utf8Names);
+
+// A typed name as a path, without the checks: a leading `~/` (or `~\`, or a
+// `~` alone) stands for the home folder, a backslash is a directory
+// separator, and with `utf8Names` the bytes from 128 up, code page 437 text,
+// become UTF-8.
+std::string PathOf(std::string_view typed, bool utf8Names);
+
+// The home folder: $HOME, else the one the password database gives; empty
+// when neither names one (a `~` then stays as it is).
+std::string HomeFolder();
+
+// A character that no typed name may hold (a control character, a wildcard
+// or one of the separators of other systems' command lines).
+bool IsRefused(unsigned char c);
 
 // The error number of a failed open or fstat of `path`: like
 // ErrorNumberForErrno, but a missing file being read tells a missing

@@ -47,6 +47,27 @@ class ChannelsTest : public ::testing::Test {
   TempFolder folder_{"channels-test-", TempFolder::Cwd::Enter};
 };
 
+// HOME set to `folder` for as long as this lives.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const std::string& folder) {
+    if (const char* home = std::getenv("HOME")) previous_ = home;
+    setenv("HOME", folder.c_str(), 1);
+  }
+  ~ScopedHome() {
+    if (previous_.empty()) {
+      unsetenv("HOME");
+    } else {
+      setenv("HOME", previous_.c_str(), 1);
+    }
+  }
+  ScopedHome(const ScopedHome&) = delete;
+  ScopedHome& operator=(const ScopedHome&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 // The number a failing action hands to the sink (0 when nothing failed).
 int FailureOf(const std::function<void(Channels&)>& action, ChannelSettings settings = {}) {
   RecordingErrorSink sink;
@@ -123,6 +144,12 @@ TEST_F(ChannelsTest, NamesAreUsedAsTyped) {
   Write("sub/in.txt", "x\r\n");
   Write("\xc3\xa9t\xc3\xa9.txt", "utf\r\n");  // été in UTF-8
   Write("raw\x82.txt", "raw\r\n");
+  Write("~x.txt", "tilde\r\n");
+  // A home whose own name holds characters a typed name may not.
+  std::filesystem::create_directory("h+m,e");
+  Write("h+m,e/in.txt", "home\r\n");
+  Write("h+m,e/\xc3\xa9.txt", "home utf\r\n");
+  const ScopedHome home(folder_.PathOf("h+m,e"));
   RecordingErrorSink sink;
   struct Case {
     std::string typed;
@@ -136,6 +163,10 @@ TEST_F(ChannelsTest, NamesAreUsedAsTyped) {
       {"\x82t\x82.txt", true, "utf"},  // code page 437 é
       {"raw\x82.txt", false, "raw"},
       {folder_.PathOf("sub/in.txt"), true, "x"},
+      {"~/in.txt", true, "home"},
+      {"~\\in.txt", true, "home"},
+      {"~/\x82.txt", true, "home utf"},
+      {"~x.txt", true, "tilde"},  // only ~ before a separator is the home folder
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -171,6 +202,18 @@ TEST_F(ChannelsTest, FailuresGiveTheirNumbers) {
       {"a missing folder, backslash", reading("nodir\\x.txt"), 76},
       {"a file as a folder, reading", reading("file.txt/x"), 76},
       {"a folder as the source", reading("sub"), 75},
+      {"the home folder as the source", [this](Channels& c) {
+         const ScopedHome home(folder_.PathOf("sub"));
+         c.OpenForReading("~", 1);
+       }, 75},
+      {"a missing file at home", [this](Channels& c) {
+         const ScopedHome home(folder_.PathOf("sub"));
+         c.OpenForReading("~/missing.txt", 1);
+       }, 53},
+      {"refused as typed, at home", [this](Channels& c) {
+         const ScopedHome home(folder_.PathOf("sub"));
+         c.OpenForReading("~/a+b", 1);
+       }, 64},
       {"a missing folder, writing", writing("nodir/x.txt"), 76},
       {"a file as a folder, writing", writing("file.txt/x"), 76},
       {"a folder as the new file", writing("sub"), 75},
