@@ -6,7 +6,9 @@
 //                                          directory of the path is missing
 //   ENOENT, writing                     76 path not found
 //   ENOTDIR                             76 path not found
-//   EACCES, EPERM                       75 path/file access error
+//   EACCES, EPERM, reading              53 file not found (it cannot be
+//                                          opened)
+//   EACCES, EPERM, otherwise            75 path/file access error
 //   EISDIR (also a directory opened     75 path/file access error
 //     for reading)
 //   EROFS                               70 permission denied
@@ -48,6 +50,7 @@ int ErrorNumberForErrno(int error, Operation operation) {
       return 76;
     case EACCES:
     case EPERM:
+      return operation == Operation::OpenForReading ? 53 : 75;
     case EISDIR:
       return 75;
     case EROFS:

@@ -262,10 +262,11 @@ TEST_F(BadInputTest, ASourceOnAReadOnlyPath) {
   EXPECT_NE(ScreenText(writing.screen()).find("Path/File access error in line 0"), std::string::npos);
 }
 
-// A file that may not be read: 75 and the fatal stop. As root no permission
+// A file that may not be read cannot be opened: "File or path not found"
+// and back to the main menu, as for a missing file. As root no permission
 // bits stop a read, but the kernel's own write-only settings do, so those
 // are used then.
-TEST_F(BadInputTest, AnUnreadableFileGives75) {
+TEST_F(BadInputTest, AnUnreadableFileIsNotFound) {
   std::string name = "secret.txt";
   if (geteuid() == 0) {
     name = "/proc/sys/vm/compact_memory";
@@ -277,10 +278,10 @@ TEST_F(BadInputTest, AnUnreadableFileGives75) {
     fs::permissions(name, fs::perms::owner_write);
   }
   ScriptedConsole sc;
-  const ProgramEnd end = Run(sc, "c" + name + "\r");
-  EXPECT_EQ(end.status, 1);
-  EXPECT_NE(ScreenText(sc.screen()).find("Path/File access error in line 0 of module "), std::string::npos)
-      << ScreenText(sc.screen());
+  const ProgramEnd end = Run(sc, "c" + name + "\rq");
+  EXPECT_TRUE(end.normalEnd) << ScreenText(sc.screen());
+  EXPECT_NE(sc.backend.LastShownWith("** ERROR - File or path not found"), nullptr) << AllShown(sc);
+  EXPECT_EQ(AllShown(sc).find("Quit Program Selected"), std::string::npos) << AllShown(sc);
 }
 
 }  // namespace

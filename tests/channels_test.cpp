@@ -245,6 +245,9 @@ TEST_F(ChannelsTest, FailuresGiveTheirNumbers) {
     Write("readonly.txt", "keep\r\n");
     chmod("readonly.txt", 0444);
     cases.push_back({"a read-only file for writing", writing("readonly.txt"), 75});
+    Write("unreadable.txt", "hidden\r\n");
+    chmod("unreadable.txt", 0200);
+    cases.push_back({"an unreadable file", reading("unreadable.txt"), 53});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,6 +267,7 @@ TEST_F(ChannelsTest, ErrnoTable) {
       {ENOENT, Operation::OpenForReading, 53}, {ENOENT, Operation::OpenForWriting, 76},
       {ENOTDIR, Operation::OpenForReading, 76}, {EACCES, Operation::OpenForWriting, 75},
       {EPERM, Operation::OpenForWriting, 75},  {EISDIR, Operation::OpenForWriting, 75},
+      {EACCES, Operation::OpenForReading, 53}, {EPERM, Operation::OpenForReading, 53},
       {EROFS, Operation::OpenForWriting, 70},  {ETXTBSY, Operation::OpenForWriting, 70},
       {EBUSY, Operation::OpenForWriting, 70},  {EAGAIN, Operation::OpenForWriting, 70},
       {EMFILE, Operation::OpenForWriting, 67}, {ENFILE, Operation::OpenForReading, 67},
