@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   settings.systemPrinters = folimatic::SystemPrinters{};
   terminal->SetToneOutput(folimatic::ChooseToneOutput(terminal->OutputDescriptor()));
 
-  folimatic::Console console(*terminal);
+  folimatic::Console console(*terminal, terminal->Utf8());
   folimatic::ProgramEnd end;
   try {
     end = folimatic::RunFolimatic(console, settings);

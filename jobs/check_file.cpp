@@ -55,7 +55,7 @@ std::string AskFileName(Console& console) {
   DrawFrame(console);
   console.MoveCursor(9, 5);
   Colour(console, 14);
-  return console.AskText("    What is the file name and path to Read  ");
+  return console.AskName("    What is the file name and path to Read  ");
 }
 
 Census Scan(Console& console, Channels& channels) {

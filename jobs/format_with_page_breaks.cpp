@@ -20,7 +20,7 @@ void FormatWithPageBreaks(Devices& devices) {
   SourceLine currentLine;
 
   const std::string sourceName = AskAndOpenSource(console, channels, 5);
-  const std::string newFileName = AskTextAt(console, 6, "What is the name and path of the new file to write ");
+  const std::string newFileName = AskNameAt(console, 6, "What is the name and path of the new file to write ");
   const std::int16_t firstPage = AskNumberAt(console, 7, "What is the first page to save   [1]  ", kDefaultFirstPage);
   const std::int16_t lastPage =
       AskNumberAt(console, 8, "What is the last page to save [End of File] ", END_OF_FILE_PAGE);

@@ -11,14 +11,14 @@ namespace folimatic {
 std::string AskAndOpenSource(Console& console, Channels& channels, int row, Channels::Here here) {
   console.ClearScreen();
   DrawFrame(console);
-  std::string sourceName = AskTextAt(console, row, "What is the file name and path to Read  ");
+  std::string sourceName = AskNameAt(console, row, "What is the file name and path to Read  ");
   channels.OpenForReading(sourceName, 1, here);
   return sourceName;
 }
 
-std::string AskTextAt(Console& console, int row, std::string_view prompt) {
+std::string AskNameAt(Console& console, int row, std::string_view prompt) {
   console.MoveCursor(row, kQuestionColumn);
-  return console.AskText(prompt);
+  return console.AskName(prompt);
 }
 
 std::int16_t AskNumberAt(Console& console, int row, std::string_view prompt, std::int16_t ifZero) {

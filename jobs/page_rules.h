@@ -29,8 +29,8 @@ inline constexpr std::int16_t kDefaultLinesPerPage = 60;
 std::string AskAndOpenSource(Console& console, Channels& channels, int row,
                              Channels::Here here = Channels::Here::current());
 
-// Asks a text question at `row`, column 5.
-std::string AskTextAt(Console& console, int row, std::string_view prompt);
+// Asks for a file name at `row`, column 5.
+std::string AskNameAt(Console& console, int row, std::string_view prompt);
 // Asks a number question at `row`, column 5; an answer of 0 (an empty answer
 // gives 0) becomes `ifZero`.
 std::int16_t AskNumberAt(Console& console, int row, std::string_view prompt, std::int16_t ifZero);

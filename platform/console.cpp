@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/name_completion.h"
+
 namespace folimatic {
 
 namespace {
@@ -26,7 +28,7 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 }  // namespace
 
-Console::Console(ConsoleBackend& backend) : backend_(backend) {}
+Console::Console(ConsoleBackend& backend, bool utf8Names) : backend_(backend), utf8Names_(utf8Names) {}
 
 void Console::AfterWriteSlow() {
   if (screen_.BeepsPending()) {
@@ -111,8 +113,9 @@ void Console::DiscardTypeAhead() {
 }
 
 // The line editor: the answer is edited in place from the cursor on, over
-// as many rows as it needs up to the end of the text view.
-std::string Console::EditLine() {
+// as many rows as it needs up to the end of the text view. With
+// `completeNames`, Tab completes the name that ends at the cursor.
+std::string Console::EditLine(bool completeNames) {
   if (screen_.WrapPending()) screen_.NewLine();
   const int startRow = screen_.Row();
   const int startColumn = screen_.Column();
@@ -142,6 +145,21 @@ std::string Console::EditLine() {
     int column = 0;
     place(std::min(position, capacity - 1), row, column);
     screen_.MoveCursor(row, column);
+  };
+
+  // The name is what stands before the cursor, without the blanks and the
+  // double quote that may open the answer.
+  const auto complete = [&] {
+    std::size_t start = 0;
+    while (start < static_cast<std::size_t>(position) && typed[start] == ' ') ++start;
+    if (start < static_cast<std::size_t>(position) && typed[start] == '"') ++start;
+    const name_completion::Completion completion =
+        name_completion::Complete(std::string_view(typed).substr(start, static_cast<std::size_t>(position) - start), utf8Names_);
+    const bool fits = static_cast<int>(typed.size() + completion.added.size()) <= capacity;
+    if (completion.matches != 1 || !fits) backend_.Beep();
+    if (!fits) return;
+    typed.insert(static_cast<std::size_t>(position), completion.added);
+    position += static_cast<int>(completion.added.size());
   };
 
   for (;;) {
@@ -180,6 +198,8 @@ std::string Console::EditLine() {
         } else if (key.ch == 27) {
           typed.clear();
           position = 0;
+        } else if (key.ch == 9 && completeNames) {
+          complete();
         } else if (key.ch >= 32 && key.ch != 127) {
           const char ch = static_cast<char>(key.ch);
           if (overwrite && position < static_cast<int>(typed.size())) {
@@ -196,11 +216,15 @@ std::string Console::EditLine() {
   }
 }
 
-std::string Console::AskText(std::string_view prompt) {
+std::string Console::AskText(std::string_view prompt) { return AskTextAnswer(prompt, false); }
+
+std::string Console::AskName(std::string_view prompt) { return AskTextAnswer(prompt, true); }
+
+std::string Console::AskTextAnswer(std::string_view prompt, bool completeNames) {
   for (;;) {
     WriteText(prompt, Ending::SameLine);
     WriteText("? ", Ending::SameLine);
-    const answers::TextAnswer answer = answers::ParseText(EditLine());
+    const answers::TextAnswer answer = answers::ParseText(EditLine(completeNames));
     if (answer.verdict == answers::Verdict::Accepted) return answer.text;
     WriteText("", Ending::NewLine);
     WriteText("Redo from start", Ending::NewLine);

@@ -17,7 +17,9 @@ inline constexpr double kTicksPerSecond = 18.2;
 
 class Console {
  public:
-  explicit Console(ConsoleBackend& backend);
+  // `utf8Names`: the file system's names are UTF-8 (see ChannelSettings),
+  // for the completion of typed names.
+  explicit Console(ConsoleBackend& backend, bool utf8Names = true);
 
   void ClearScreen();
   void SetColour(int foreground, int background);
@@ -48,6 +50,9 @@ class Console {
   // Writes the prompt and "? ", lets the user edit one line, and ends on a
   // new row after Enter.
   std::string AskText(std::string_view prompt);
+  // The same for a file name: Tab completes the name from the file system,
+  // sounding a beep when no name or more than one fits.
+  std::string AskName(std::string_view prompt);
   std::int16_t AskNumber(std::string_view prompt);
 
   // Returns at once; the next PlayTone first waits until this tone has ended.
@@ -102,7 +107,8 @@ class Console {
   // The clock is looked at only every so many writes, to keep writing cheap.
   static constexpr int kWritesPerClockCheck = 64;
   KeyEvent NextKey();
-  std::string EditLine();
+  std::string EditLine(bool completeNames = false);
+  std::string AskTextAnswer(std::string_view prompt, bool completeNames);
 
   ConsoleBackend& backend_;
   Screen screen_;
@@ -111,6 +117,7 @@ class Console {
   Clock::time_point lastFlush_{};
   std::uint64_t flushedGeneration_ = ~std::uint64_t{0};
   int writesSinceClockCheck_ = 0;
+  bool utf8Names_ = true;
 };
 
 // Typed answers, split from the editing so that they can be checked alone.

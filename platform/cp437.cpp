@@ -126,4 +126,37 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    std::size_t length = 1;
+    char32_t character = lead;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      character = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      character = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      character = lead & 0x07;
+    } else if (lead >= 0x80) {
+      return std::nullopt;
+    }
+    if (i + length > utf8.size()) return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto b = static_cast<unsigned char>(utf8[i + k]);
+      if ((b & 0xC0) != 0x80) return std::nullopt;
+      character = (character << 6) | (b & 0x3F);
+    }
+    const std::optional<std::uint8_t> ch = UnicodeToCp437(character);
+    if (!ch) return std::nullopt;
+    out += static_cast<char>(*ch);
+    i += length;
+  }
+  return out;
+}
+
 }  // namespace folimatic

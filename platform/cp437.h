@@ -22,5 +22,8 @@ char AsciiStandIn(std::uint8_t ch);
 void AppendUtf8(std::string& out, char32_t character);
 // Every byte as the UTF-8 of its glyph (bytes 32 to 126 stay as they are).
 std::string Cp437ToUtf8(std::string_view bytes);
+// UTF-8 text as the bytes whose glyphs its characters are; empty when it is
+// not UTF-8 or holds a character that is no glyph of the set.
+std::optional<std::string> Utf8ToCp437(std::string_view utf8);
 
 }  // namespace folimatic
