@@ -150,12 +150,12 @@ TEST_F(NameCompletionInFolderTest, TabAtANameQuestion) {
 
 // A completion that would not fit in the answer is not made.
 TEST_F(NameCompletionInFolderTest, ACompletionPastTheAnswersRoomIsRefused) {
-  const std::string longName(60, 'l');
+  const std::string longName(60, 'q');
   folder_.Write(longName, "x\r\n");
   ScriptedConsole sc;
-  sc.backend.Type("l\t\r");
+  sc.backend.Type("q\t\r");
   sc.console.MoveCursor(24, 1);  // the last row: 80 columns for prompt and answer
-  EXPECT_EQ(sc.console.AskName(std::string(30, 'p')), "l");
+  EXPECT_EQ(sc.console.AskName(std::string(30, 'p')), "q");
   EXPECT_EQ(sc.backend.Beeps(), 1);
 }
 

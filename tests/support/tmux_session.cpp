@@ -143,6 +143,10 @@ bool TmuxSession::WaitForText(const std::string& text, std::chrono::milliseconds
   }
 }
 
+void TmuxSession::RecordOutput(const std::string& path) {
+  Tmux({"pipe-pane", "-o", "-t", kSessionName, "cat >> '" + path + "'"});
+}
+
 bool TmuxSession::Alive() { return Tmux({"has-session", "-t", kSessionName}).status == 0; }
 
 void TmuxSession::Resize(int columns, int rows) {

@@ -45,6 +45,9 @@ class TmuxSession {
   std::string CaptureWithEscapes();
   // Waits until the screen shows the text; false after the timeout.
   bool WaitForText(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // From now on every byte the program writes to the terminal is also
+  // appended to the file (the terminal's bell shows there as byte 7).
+  void RecordOutput(const std::string& path);
   // The session still runs its command.
   bool Alive();
   void Resize(int columns, int rows);

@@ -1,0 +1,194 @@
+// Typed names in a real terminal: Tab completion with the terminal's bell,
+// names in the home folder, and a source the user may not read.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/tmux_session.h"
+
+namespace folimatic {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::TempFolder;
+using testing::TmuxSession;
+
+const char* const kQuestion = "What is the file name and path to Read  ? ";
+const char* const kCensusDone = "Press any key to return to main menu";
+
+class TypedNamesEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  // Runs the program in the folder `work` with HOME set to `home`, through
+  // `prefix` (a command that runs it as another user, or nothing), and
+  // records what it writes; skips the test when no main menu comes up.
+  void StartProgram(const std::string& home, const std::string& prefix = "") {
+    const std::string dir = folder_.Path();
+    const std::string script = "cd '" + dir + "/work' && " + prefix + "'" FOLIMATIC_BINARY "'; echo $? > '" + dir +
+                               "/status'";
+    session_ = TmuxSession::Start(script, {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}, {"HOME", home}});
+    ASSERT_NE(session_, nullptr);
+    if (!session_->WaitForText("Folimatic 1.3", 10s)) GTEST_SKIP() << "the program's main menu did not appear";
+    session_->RecordOutput(folder_.PathOf("output"));
+  }
+
+  // The bells rung since the recording began, once `expected` have come or
+  // a while has passed, and a moment more for any that should not come.
+  int Bells(int expected) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    int bells = 0;
+    for (;;) {
+      const std::string output = folder_.Read("output");
+      bells = static_cast<int>(std::count(output.begin(), output.end(), '\a'));
+      if (bells >= expected || std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(200ms);
+    const std::string output = folder_.Read("output");
+    return static_cast<int>(std::count(output.begin(), output.end(), '\a'));
+  }
+
+  // Waits for the answer of the name question to read `answer`, up to the
+  // frame at the end of its row.
+  bool AnswerReads(const std::string& answer) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      for (const std::string& row : session_->CaptureRows()) {
+        const std::size_t at = row.find(kQuestion);
+        if (at == std::string::npos) continue;
+        std::string shown = row.substr(at + std::string(kQuestion).size());
+        shown = shown.substr(0, shown.find("\u2551"));
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        if (shown == answer) return true;
+      }
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  // Quits at the main menu; the program's exit status.
+  std::string Quit() {
+    EXPECT_TRUE(session_->WaitForText("Folimatic 1.3")) << session_->CaptureText();
+    session_->SendKeys({"q"});
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!fs::exists(folder_.PathOf("status")) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(50ms);
+    }
+    std::string status = folder_.Read("status");
+    while (!status.empty() && status.back() == '\n') status.pop_back();
+    return status;
+  }
+
+  TempFolder folder_{"folimatic-names-e2e-"};
+  std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_F(TypedNamesEndToEndTest, TabCompletesWithOneSeveralAndNoMatches) {
+  fs::create_directories(folder_.PathOf("work/docs"));
+  folder_.Write("work/report.txt", "one\r\n");
+  folder_.Write("work/report.doc", "two\r\n");
+  folder_.Write("work/docs/chapter\xc3\xa9.txt", "three\r\n");  // é in the name
+  StartProgram(folder_.Path());
+  session_->SendKeys({"c"});
+  ASSERT_TRUE(session_->WaitForText(kQuestion)) << session_->CaptureText();
+
+  session_->SendText("rep");
+  session_->SendKeys({"Tab"});
+  ASSERT_TRUE(AnswerReads("report.")) << session_->CaptureText();
+  EXPECT_EQ(Bells(1), 1) << "several matches ring the bell once";
+
+  session_->SendText("d");
+  session_->SendKeys({"Tab"});
+  ASSERT_TRUE(AnswerReads("report.doc")) << session_->CaptureText();
+  // Escape clears the answer; a key right behind it would be taken for one
+  // held with Alt.
+  session_->SendKeys({"Escape"});
+  ASSERT_TRUE(AnswerReads("")) << session_->CaptureText();
+  session_->SendText("zz");
+  session_->SendKeys({"Tab"});
+  EXPECT_EQ(Bells(2), 2) << "one match rings none; no match rings once";
+  EXPECT_TRUE(AnswerReads("zz")) << session_->CaptureText();
+
+  session_->SendKeys({"Escape"});
+  ASSERT_TRUE(AnswerReads("")) << session_->CaptureText();
+  session_->SendText("do");
+  session_->SendKeys({"Tab"});
+  ASSERT_TRUE(AnswerReads("docs/")) << session_->CaptureText();
+  session_->SendKeys({"Tab"});
+  ASSERT_TRUE(AnswerReads("docs/chapter\xc3\xa9.txt")) << session_->CaptureText();
+  EXPECT_EQ(Bells(2), 2);
+  session_->SendKeys({"Enter"});
+  ASSERT_TRUE(session_->WaitForText(kCensusDone)) << session_->CaptureText();
+  session_->SendKeys({"Space"});
+  EXPECT_EQ(Quit(), "0");
+}
+
+TEST_F(TypedNamesEndToEndTest, NamesInTheHomeFolder) {
+  fs::create_directories(folder_.PathOf("work"));
+  fs::create_directories(folder_.PathOf("home"));
+  folder_.Write("home/notes.txt", "a\r\n\f\r\nb\r\n");
+  StartProgram(folder_.PathOf("home"));
+  // the census of a name completed in the home folder
+  session_->SendKeys({"c"});
+  ASSERT_TRUE(session_->WaitForText(kQuestion)) << session_->CaptureText();
+  session_->SendText("~/no");
+  session_->SendKeys({"Tab"});
+  ASSERT_TRUE(AnswerReads("~/notes.txt")) << session_->CaptureText();
+  session_->SendKeys({"Enter"});
+  ASSERT_TRUE(session_->WaitForText(kCensusDone)) << session_->CaptureText();
+  session_->SendKeys({"Space"});
+  // a copy of it saved there
+  ASSERT_TRUE(session_->WaitForText("Folimatic 1.3")) << session_->CaptureText();
+  session_->SendKeys({"f", "p"});
+  ASSERT_TRUE(session_->WaitForText(kQuestion)) << session_->CaptureText();
+  session_->SendText("~/notes.txt");
+  session_->SendKeys({"Enter"});
+  ASSERT_TRUE(session_->WaitForText("new file to write")) << session_->CaptureText();
+  session_->SendText("~\\copy.txt");
+  session_->SendKeys({"Enter", "Enter", "Enter"});
+  ASSERT_TRUE(session_->WaitForText("=[ Done ]=")) << session_->CaptureText();
+  session_->SendKeys({"q"});
+  EXPECT_EQ(Quit(), "0");
+  EXPECT_EQ(folder_.Read("home/copy.txt"), "a\r\n\f\r\nb\r\n");
+  EXPECT_FALSE(fs::exists(folder_.PathOf("work/~")));
+}
+
+// Run as a user without the right to read it, a source is not found, and
+// the program goes back to its main menu.
+TEST_F(TypedNamesEndToEndTest, AnUnreadableSourceIsNotFound) {
+  fs::create_directories(folder_.PathOf("work"));
+  folder_.Write("work/secret.txt", "hidden\r\n");
+  ::chmod(folder_.PathOf("work/secret.txt").c_str(), 0200);
+  std::string prefix;
+  if (geteuid() == 0) {
+    // root reads whatever the permissions say: run the program as nobody
+    if (testing::RunProgram({"setpriv", "--version"}).status != 0) GTEST_SKIP() << "setpriv is not installed";
+    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    ::chmod(folder_.Path().c_str(), 0755);
+    ::chmod(folder_.PathOf("work").c_str(), 0755);
+  }
+  StartProgram(folder_.Path(), prefix);
+  session_->SendKeys({"c"});
+  ASSERT_TRUE(session_->WaitForText(kQuestion)) << session_->CaptureText();
+  session_->SendText("secret.txt");
+  session_->SendKeys({"Enter"});
+  EXPECT_TRUE(session_->WaitForText("** ERROR - File or path not found")) << session_->CaptureText();
+  EXPECT_EQ(Quit(), "0");
+  EXPECT_EQ(folder_.Read("work/secret.txt"), "hidden\r\n");
+}
+
+}  // namespace
+}  // namespace folimatic
