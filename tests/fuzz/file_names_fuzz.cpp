@@ -1,6 +1,7 @@
 // The file-name rules on any typed bytes: the verdict follows the refused
 // characters and the drive letter, and an accepted name becomes a path with
-// the same characters, backslashes as slashes.
+// the same characters, backslashes as slashes, a leading ~ before a
+// separator (or alone) as the home folder.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +27,14 @@ std::size_t Utf8Length(const std::string& text, std::size_t at) {
   return length;
 }
 
+// A home folder whose own name holds characters a typed name may not.
+constexpr const char* kHome = "/home/f+z";
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool homeSet = setenv("HOME", kHome, 1) == 0;
+  FUZZ_CHECK(homeSet);
   folimatic::fuzzing::FuzzInput input(data, size);
   const bool utf8 = input.Byte() & 1;
   const std::string_view typed = input.Rest();
@@ -46,9 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(checked.path.empty());
     return 0;
   }
-  // The path holds the typed characters one by one.
+  // The path holds the typed characters one by one, after the home folder
+  // for a leading ~.
   std::size_t at = 0;
-  for (const char byte : typed) {
+  std::string_view rest = typed;
+  if (typed[0] == '~' && (typed.size() == 1 || typed[1] == '/' || typed[1] == '\\')) {
+    FUZZ_CHECK(checked.path.starts_with(kHome));
+    at = std::strlen(kHome);
+    rest.remove_prefix(1);
+  }
+  for (const char byte : rest) {
     const auto c = static_cast<unsigned char>(byte);
     FUZZ_CHECK(at < checked.path.size());
     if (c == '\\') {
