@@ -126,24 +126,25 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+Utf8Lead ReadUtf8Lead(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, static_cast<char32_t>(lead & 0x1F)};
+  if (lead >= 0xE0 && lead <= 0xEF) return {3, static_cast<char32_t>(lead & 0x0F)};
+  if (lead >= 0xF0 && lead <= 0xF4) return {4, static_cast<char32_t>(lead & 0x07)};
+  return {};
+}
+
 std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const auto lead = static_cast<std::uint8_t>(utf8[i]);
     std::size_t length = 1;
     char32_t character = lead;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      character = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      character = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      character = lead & 0x07;
-    } else if (lead >= 0x80) {
-      return std::nullopt;
+    if (lead >= 0x80) {
+      const Utf8Lead start = ReadUtf8Lead(lead);
+      if (start.length == 0) return std::nullopt;
+      length = start.length;
+      character = start.bits;
     }
     if (i + length > utf8.size()) return std::nullopt;
     for (std::size_t k = 1; k < length; ++k) {

@@ -230,21 +230,10 @@ std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) const {
 }
 
 std::size_t KeyDecoder::DecodeUtf8(std::optional<KeyEvent>& key) const {
-  const auto lead = static_cast<unsigned char>(held_[0]);
-  std::size_t length = 0;
-  char32_t character = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    character = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    character = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    character = lead & 0x07;
-  } else {
-    return 1;  // not the start of a character: dropped
-  }
+  const Utf8Lead lead = ReadUtf8Lead(static_cast<std::uint8_t>(held_[0]));
+  if (lead.length == 0) return 1;  // not the start of a character: dropped
+  const std::size_t length = lead.length;
+  char32_t character = lead.bits;
   for (std::size_t i = 1; i < length; ++i) {
     if (i >= held_.size()) return 0;
     const auto b = static_cast<unsigned char>(held_[i]);

@@ -63,5 +63,24 @@ TEST(Cp437Test, Utf8OfTextAndFileNames) {
   EXPECT_EQ(out, "A\u00e9\u2554\U0001F600");
 }
 
+TEST(Cp437Test, Utf8BackToCp437) {
+  struct Case {
+    const char* utf8;
+    std::optional<std::string> bytes;
+  };
+  const Case cases[] = {
+      {"R\u00e9sum\u00e9.txt", "R\x82sum\x82.txt"},
+      {"\u2554\u2550\u2557", "\xc9\xcd\xbb"},
+      {"", ""},
+      {"\u20ac", std::nullopt},        // no glyph of the set
+      {"\U0001F600", std::nullopt},    // four bytes, no glyph
+      {"a\xc3", std::nullopt},         // cut short
+      {"\xc3(", std::nullopt},         // broken
+      {"\xff", std::nullopt},          // no lead byte
+      {"\xc0\xa0", std::nullopt},     // an overlong blank
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.bytes) << c.utf8;
+}
+
 }  // namespace
 }  // namespace folimatic
