@@ -153,8 +153,8 @@ std::string Console::EditLine(bool completeNames) {
     std::size_t start = 0;
     while (start < static_cast<std::size_t>(position) && typed[start] == ' ') ++start;
     if (start < static_cast<std::size_t>(position) && typed[start] == '"') ++start;
-    const name_completion::Completion completion =
-        name_completion::Complete(std::string_view(typed).substr(start, static_cast<std::size_t>(position) - start), utf8Names_);
+    const std::string_view name = std::string_view(typed).substr(start, static_cast<std::size_t>(position) - start);
+    const name_completion::Completion completion = name_completion::Complete(name, utf8Names_);
     const bool fits = static_cast<int>(typed.size() + completion.added.size()) <= capacity;
     if (completion.matches != 1 || !fits) backend_.Beep();
     if (!fits) return;

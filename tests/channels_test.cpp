@@ -190,6 +190,13 @@ TEST_F(ChannelsTest, FailuresGiveTheirNumbers) {
   using Action = std::function<void(Channels&)>;
   auto reading = [](std::string name) -> Action { return [name](Channels& c) { c.OpenForReading(name, 1); }; };
   auto writing = [](std::string name) -> Action { return [name](Channels& c) { c.OpenForWriting(name, 2); }; };
+  // Read with the folder "sub" as the home folder.
+  auto readingAtHome = [this](std::string name) -> Action {
+    return [this, name](Channels& c) {
+      const ScopedHome home(folder_.PathOf("sub"));
+      c.OpenForReading(name, 1);
+    };
+  };
   struct Case {
     std::string name;
     Action action;
@@ -202,18 +209,9 @@ TEST_F(ChannelsTest, FailuresGiveTheirNumbers) {
       {"a missing folder, backslash", reading("nodir\\x.txt"), 76},
       {"a file as a folder, reading", reading("file.txt/x"), 76},
       {"a folder as the source", reading("sub"), 75},
-      {"the home folder as the source", [this](Channels& c) {
-         const ScopedHome home(folder_.PathOf("sub"));
-         c.OpenForReading("~", 1);
-       }, 75},
-      {"a missing file at home", [this](Channels& c) {
-         const ScopedHome home(folder_.PathOf("sub"));
-         c.OpenForReading("~/missing.txt", 1);
-       }, 53},
-      {"refused as typed, at home", [this](Channels& c) {
-         const ScopedHome home(folder_.PathOf("sub"));
-         c.OpenForReading("~/a+b", 1);
-       }, 64},
+      {"the home folder as the source", readingAtHome("~"), 75},
+      {"a missing file at home", readingAtHome("~/missing.txt"), 53},
+      {"refused as typed, at home", readingAtHome("~/a+b"), 64},
       {"a missing folder, writing", writing("nodir/x.txt"), 76},
       {"a file as a folder, writing", writing("file.txt/x"), 76},
       {"a folder as the new file", writing("sub"), 75},
