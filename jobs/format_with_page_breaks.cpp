@@ -15,8 +15,8 @@ void FormatWithPageBreaks(Devices& devices) {
   Console& console = devices.console;
   Channels& channels = devices.channels;
   const std::string_view formFeedLine(&FORM_FEED, 1);
-  std::int16_t pageNumber = 1;
-  std::int16_t lineCount = 0;
+  std::int64_t pageNumber = 1;
+  std::int64_t lineCount = 0;
   SourceLine currentLine;
 
   const std::string sourceName = AskAndOpenSource(console, channels, 5);
@@ -26,6 +26,7 @@ void FormatWithPageBreaks(Devices& devices) {
       AskNumberAt(console, 8, "What is the last page to save [End of File] ", END_OF_FILE_PAGE);
   const std::int16_t linesPerPage =
       AskNumberAt(console, 9, "Print how many lines per page  [60]   ", kDefaultLinesPerPage);
+  const std::int64_t lastReached = LastPageReached(lastPage);
   // the questions leave the screen
   console.ClearScreen();
   DrawFrame(console);
@@ -38,24 +39,24 @@ void FormatWithPageBreaks(Devices& devices) {
   DrawPreviewFrame(console);
 
   LoopScreen screen(console, RangeText{3, "Checking   ", sourceName, firstPage, lastPage});
-  while (!channels.AtEnd(1) && pageNumber <= lastPage) {
+  while (!channels.AtEnd(1) && pageNumber <= lastReached) {
     screen.RangeLine();
     channels.ReadLine(1, currentLine);
-    lineCount = OneMore(lineCount);
+    ++lineCount;
     BlankFormFeeds(currentLine);  // the count stays as it is
     PreviewPanel(console, currentLine, 60, PanelVariant::Advancing, previewRow);
     if (lineCount == linesPerPage) {
       // this line completes page pageNumber: it is written with its form-feed line
-      if (InRange(pageNumber, firstPage, lastPage)) {
+      if (InRange(pageNumber, firstPage, lastReached)) {
         channels.WriteLine(2, currentLine.text);
         channels.WriteLine(2, formFeedLine);
       }
-      pageNumber = OneMore(pageNumber);
+      ++pageNumber;
       lineCount = 0;
     }
     screen.PageCounter(pageNumber);
     // a line that completed a page has a count of 0 and is not written again
-    if (lineCount > 0 && InRange(pageNumber, firstPage, lastPage)) channels.WriteLine(2, currentLine.text);
+    if (lineCount > 0 && InRange(pageNumber, firstPage, lastReached)) channels.WriteLine(2, currentLine.text);
   }
 
   console.ClearScreen();

@@ -27,8 +27,8 @@ std::int16_t AskNumberAt(Console& console, int row, std::string_view prompt, std
   return answer == 0 ? ifZero : answer;
 }
 
-void ApplyPageRule(std::string_view line, std::int16_t& page) {
-  if (HoldsFormFeed(line)) page = OneMore(page);
+void ApplyPageRule(std::string_view line, std::int64_t& page) {
+  if (HoldsFormFeed(line)) ++page;
 }
 
 int BlankFormFeeds(std::string& line) {

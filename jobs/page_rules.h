@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,6 @@
 #include "platform/console.h"
 
 namespace folimatic {
-
-// The same number one higher; like every page and line number it wraps
-// instead of overflowing.
-constexpr std::int16_t OneMore(std::int16_t number) { return static_cast<std::int16_t>(number + 1); }
 
 inline constexpr int kQuestionColumn = 5;
 inline constexpr std::int16_t kDefaultFirstPage = 1;
@@ -35,15 +32,25 @@ std::string AskNameAt(Console& console, int row, std::string_view prompt);
 // gives 0) becomes `ifZero`.
 std::int16_t AskNumberAt(Console& console, int row, std::string_view prompt, std::int16_t ifZero);
 
+// The page numbers and line counts of the jobs are 64-bit: no source is long
+// enough to make them wrap, so a page past 32767 is never taken for another.
+
 // A line that holds a form feed, anywhere and however many, opens the next
 // page, and belongs to the page it opens.
-void ApplyPageRule(std::string_view line, std::int16_t& page);
-inline void ApplyPageRule(const SourceLine& line, std::int16_t& page) {
-  if (HoldsFormFeed(line)) page = OneMore(page);
+void ApplyPageRule(std::string_view line, std::int64_t& page);
+inline void ApplyPageRule(const SourceLine& line, std::int64_t& page) {
+  if (HoldsFormFeed(line)) ++page;
+}
+
+// The last page that a last-page answer reaches: the end-of-file answer
+// reaches every page to the end of the source, however many it holds; any
+// other answer is that page.
+constexpr std::int64_t LastPageReached(std::int16_t lastPage) {
+  return lastPage == END_OF_FILE_PAGE ? std::numeric_limits<std::int64_t>::max() : lastPage;
 }
 
 // A page is chosen when it lies from `firstPage` to `lastPage` (signed).
-constexpr bool InRange(std::int16_t page, std::int16_t firstPage, std::int16_t lastPage) {
+constexpr bool InRange(std::int64_t page, std::int64_t firstPage, std::int64_t lastPage) {
   return firstPage <= page && page <= lastPage;
 }
 

@@ -14,8 +14,8 @@ void PrintPagesByLineCount(Devices& devices) {
   Console& console = devices.console;
   Channels& channels = devices.channels;
   const std::string_view formFeedLine(&FORM_FEED, 1);
-  std::int16_t pageNumber = 1;
-  std::int16_t lineCount = 0;
+  std::int64_t pageNumber = 1;
+  std::int64_t lineCount = 0;
   std::int16_t previewRow = kFirstPreviewRow;
   SourceLine currentLine;
 
@@ -25,6 +25,7 @@ void PrintPagesByLineCount(Devices& devices) {
       AskNumberAt(console, 6, "What is the last page to print  [End of File] ", END_OF_FILE_PAGE);
   const std::int16_t linesPerPage =
       AskNumberAt(console, 7, " Print how many lines per page  [60]   ", kDefaultLinesPerPage);
+  const std::int64_t lastReached = LastPageReached(lastPage);
   // the questions stay on the screen for the whole run
   console.MoveCursor(3, 5);
   RangeLine(console, "Checking  ", sourceName, firstPage, lastPage);
@@ -32,26 +33,26 @@ void PrintPagesByLineCount(Devices& devices) {
   DrawPreviewFrame(console);
 
   LoopScreen screen(console, RangeText{3, "Checking   ", sourceName, firstPage, lastPage});
-  while (!channels.AtEnd(1) && pageNumber <= lastPage) {
+  while (!channels.AtEnd(1) && pageNumber <= lastReached) {
     // from now on the end-of-file form stands one column further right
     screen.RangeLine();
     channels.ReadLine(1, currentLine);
-    lineCount = OneMore(lineCount);
+    ++lineCount;
     // each form feed becomes a blank and takes one line off the count
-    lineCount = static_cast<std::int16_t>(lineCount - BlankFormFeeds(currentLine));
+    lineCount -= BlankFormFeeds(currentLine);
     PreviewPanel(console, currentLine, 60, PanelVariant::Advancing, previewRow);
     if (lineCount == linesPerPage) {
-      pageNumber = OneMore(pageNumber);
+      ++pageNumber;
       lineCount = 0;
-      // the line that completes page lastPage is held back
-      if (firstPage < pageNumber && pageNumber <= lastPage) {
+      // the line that completes the last chosen page is held back
+      if (firstPage < pageNumber && pageNumber <= lastReached) {
         channels.PrinterWrite(currentLine, Ending::NewLine);
         channels.PrinterWrite(formFeedLine, Ending::NewLine);
       }
     }
     screen.PageCounter(pageNumber);
     // a line that completed a page, or leaves the count at 0 or below, is not sent here
-    if (lineCount > 0 && InRange(pageNumber, firstPage, lastPage)) {
+    if (lineCount > 0 && InRange(pageNumber, firstPage, lastReached)) {
       channels.PrinterWrite(currentLine, Ending::NewLine);
     }
   }
@@ -63,7 +64,7 @@ void PrintPagesByLineCount(Devices& devices) {
   console.WriteText("-------------=[ Finished ]=------------", Ending::NewLine);
   console.Pause(2);
   // the held-back line goes out only when the page it completed was chosen
-  if (pageNumber > lastPage && firstPage <= lastPage && lastPage >= 1) {
+  if (pageNumber > lastReached && firstPage <= lastReached && lastReached >= 1) {
     channels.PrinterWrite(currentLine, Ending::NewLine);
   }
   channels.PrinterWrite(formFeedLine, Ending::NewLine);

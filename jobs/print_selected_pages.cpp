@@ -13,7 +13,7 @@ namespace folimatic {
 void PrintSelectedPages(Devices& devices) {
   Console& console = devices.console;
   Channels& channels = devices.channels;
-  std::int16_t currentPage = 1;
+  std::int64_t currentPage = 1;
   std::int16_t previewRow = kFirstPreviewRow;
   bool firstLineSent = false;
   SourceLine currentLine;
@@ -22,19 +22,20 @@ void PrintSelectedPages(Devices& devices) {
   const std::int16_t firstPage = AskNumberAt(console, 5, "What is the first page to print  [1]   ", kDefaultFirstPage);
   const std::int16_t lastPage =
       AskNumberAt(console, 6, "What is the last page to print  [End of File]  ", END_OF_FILE_PAGE);
+  const std::int64_t lastReached = LastPageReached(lastPage);
   // the same prefix in both forms of the range line
   console.MoveCursor(3, 5);
   RangeLine(console, "Checking  ", sourceName, firstPage, lastPage);
   DrawPreviewFrame(console);  // the questions stay on the screen
 
   LoopScreen screen(console, RangeText{3, "Checking  ", sourceName, firstPage, lastPage});
-  while (!channels.AtEnd(1) && currentPage <= lastPage) {
+  while (!channels.AtEnd(1) && currentPage <= lastReached) {
     DrawFrame(console);  // drawn again for every line, over the panel's corners
     channels.ReadLine(1, currentLine);
     screen.RangeLine();
     PreviewPanel(console, currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
     ApplyPageRule(currentLine, currentPage);
-    if (!InRange(currentPage, firstPage, lastPage)) continue;  // the counter stays as it is
+    if (!InRange(currentPage, firstPage, lastReached)) continue;  // the counter stays as it is
     // the first line sent goes from where the panel left the cursor
     if (firstLineSent) console.MoveCursor(15, 5);
     channels.PrinterWrite("", Ending::NextZone);

@@ -13,7 +13,7 @@ namespace folimatic {
 void SaveSelectedPages(Devices& devices, std::int16_t& previewRow) {
   Console& console = devices.console;
   Channels& channels = devices.channels;
-  std::int16_t currentPage = 1;
+  std::int64_t currentPage = 1;
   bool firstSelectedLineMet = false;
   SourceLine currentLine;
 
@@ -22,6 +22,7 @@ void SaveSelectedPages(Devices& devices, std::int16_t& previewRow) {
   const std::int16_t firstPage = AskNumberAt(console, 7, "What is the first page to save   [1]  ", kDefaultFirstPage);
   const std::int16_t lastPage =
       AskNumberAt(console, 8, "What is the last page to save   [End Of File] ", END_OF_FILE_PAGE);
+  const std::int64_t lastReached = LastPageReached(lastPage);
   console.MoveCursor(2, 5);
   RangeLine(console, "Checking   ", sourceName, firstPage, lastPage);
   // an existing file is replaced; the source itself is refused by the opening
@@ -34,13 +35,13 @@ void SaveSelectedPages(Devices& devices, std::int16_t& previewRow) {
   // the frame and the range line stand as drawn; the preview row goes on
   // from where the previous save of this menu visit left it
   LoopScreen screen(console);
-  while (!channels.AtEnd(1) && currentPage <= lastPage) {
+  while (!channels.AtEnd(1) && currentPage <= lastReached) {
     channels.ReadLine(1, currentLine);
     PreviewPanel(console, currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
     // the counter shows every line's page before its form feed raises it
     screen.PageCounter(currentPage);
     ApplyPageRule(currentLine, currentPage);
-    if (!InRange(currentPage, firstPage, lastPage)) continue;
+    if (!InRange(currentPage, firstPage, lastReached)) continue;
     if (!firstSelectedLineMet) {
       firstSelectedLineMet = true;
       // the line that opens the first chosen page gives up its form feeds, so

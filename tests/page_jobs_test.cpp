@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -47,6 +48,13 @@ std::string Numbered(int from, int to) {
 std::string Zoned(const std::string& line) { return std::string(14, ' ') + line + "\r\n"; }
 const std::string kBlanksAlone = std::string(14, ' ') + "\r\n";  // a line too long for the zone
 std::string Xs(int count) { return std::string(static_cast<std::size_t>(count), 'x'); }
+using Lines = std::vector<std::string>;
+// The lines, each followed by `end`.
+std::string Joined(const Lines& lines, const std::string& end) {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
 
 // ---- the screen at the moments a job waits ---------------------------------
 
@@ -339,6 +347,72 @@ TEST_F(PageJobs, FormatWithPageBreaksAddsAFormFeedLineAfterEachPage) {
     EXPECT_EQ(Read("out.txt"), c.expected);
     EXPECT_EQ(Read("src.txt"), c.source);
   }
+}
+
+// ---- more pages than 16 bits count ----------------------------------------
+
+TEST_F(PageJobs, PagesPast32767AreCountedOnAndTheEndOfFileReachesTheLast) {
+  // 32800 pages by form feeds: "1", then "\f" and "2", ... "\f" and "32800"
+  constexpr int kPages = 32800;
+  Lines lines = {"1"};
+  for (int page = 2; page <= kPages; ++page) lines.insert(lines.end(), {"\f", std::to_string(page)});
+  const std::string source = Joined(lines, "\r\n");
+  Write("src.txt", source);
+  std::string zoned;
+  std::string byLine;  // one line a page: each text line and a form-feed line
+  for (const std::string& line : lines) {
+    zoned += Zoned(line);
+    if (line != "\f") byLine += line + "\r\n" + kFormFeedLine;
+  }
+  std::string formatted;  // two lines a page; the last page is cut short
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    formatted += (lines[n] == "\f" ? " " : lines[n]) + "\r\n" + (n % 2 == 1 ? kFormFeedLine : "");
+  }
+  struct Case {
+    const char* name;
+    Job job;
+    std::string answers;  // after the source's name; every page answer left at its default
+    std::string output;   // "printer" or "out.txt"
+    std::string expected;
+    long long lastCounter;
+  };
+  const std::vector<Case> cases = {
+      {"print selected pages", Job(PrintSelectedPages), "\r\r", "printer", zoned + kFormFeedLine, kPages},
+      {"save selected pages", kSave, "out.txt\r\r\r", "out.txt", source, kPages},
+      // after the line that completes a page the counter shows the page begun
+      {"print pages by line count", Job(PrintPagesByLineCount), "\r\r1\r", "printer", byLine + kFormFeedLine,
+       kPages + 1},
+      {"format with page breaks", Job(FormatWithPageBreaks), "out.txt\r\r\r2\r", "out.txt", formatted, kPages},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("printer", "");
+    Run run(PrinterPath());
+    // The counter as it stands whenever the source is read, the last time
+    // after the last line, when its end is found.
+    const std::string expectedCounter = " Reviewing Page   " + std::to_string(c.lastCounter) + " ";
+    std::string counter;
+    run.channels.SetFaultHook([&](Operation operation) {
+      if (operation == Operation::AtEnd || operation == Operation::ReadLine) {
+        counter = testing::TextAt(run.console.screen(), 22, 55, static_cast<int>(expectedCounter.size()));
+      }
+      return 0;
+    });
+    run.backend.Type("src.txt\r" + c.answers);
+    c.job(run.devices);
+    EXPECT_TRUE(run.sink.Numbers().empty());
+    EXPECT_EQ(Read(c.output), c.expected);
+    EXPECT_EQ(counter, expectedCounter);
+  }
+
+  // pages 1 to 32767 at one line a page: exactly those, nothing after them
+  std::string first32767;
+  for (std::size_t n = 0; n < 32767; ++n) first32767 += (lines[n] == "\f" ? " " : lines[n]) + "\r\n" + kFormFeedLine;
+  Run run(PrinterPath());
+  run.backend.Type("src.txt\rout.txt\r1\r32767\r1\r");
+  FormatWithPageBreaks(run.devices);
+  EXPECT_TRUE(run.sink.Numbers().empty());
+  EXPECT_EQ(Read("out.txt"), first32767);
 }
 
 // ---- the source named as the new file --------------------------------------

@@ -33,86 +33,91 @@ TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
       std::string(100, 'w'), "",          "left\x1d\x1d\x1d\x1d\x1d\x1d\x1d" "side", "down\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f",
   };
   const std::vector<std::string> names = {"src.txt", std::string(70, 'n'), "beep\a.txt"};
+  // page numbers of every width: past 16 bits, and of six digits or more,
+  // which run over the frame's side and, from eight on, onto the next row
+  const std::vector<std::int64_t> firstPages = {1, 32766, 99'998, 9'999'998};
   for (const std::string& name : names) {
     for (const PanelVariant variant : {PanelVariant::RepeatAtWrap, PanelVariant::Advancing}) {
-      SCOPED_TRACE(name);
-      ScriptedConsole quick;
-      ScriptedConsole full;
-      // the range line changes once, half way
-      LoopScreen toEnd(quick.console, RangeText{3, "Checking  ", name, 1, END_OF_FILE_PAGE});
-      LoopScreen toPage(quick.console, RangeText{3, "Checking  ", name, 1, 40});
-      for (ScriptedConsole* each : {&quick, &full}) {
-        each->console.ClearScreen();
-        DrawFrame(each->console);
-        DrawPreviewFrame(each->console);
-      }
-      std::int16_t quickRow = kFirstPreviewRow;
-      std::int16_t fullRow = kFirstPreviewRow;
-      std::int16_t page = 1;
-      for (int pass = 0; pass < 60; ++pass) {
-        SCOPED_TRACE(pass);
-        // mostly plain lines, now and then one of the others
-        const std::string& line = pass % 3 == 0 ? lines[static_cast<std::size_t>(pass / 3) % lines.size()] : lines[0];
-        const std::int16_t last = pass < 30 ? END_OF_FILE_PAGE : 40;
-        DrawFrame(quick.console);
-        DrawFrame(full.console);
-        if (pass % 5 == 4) {
-          // the frame as drawn is what anyone looking now sees, even where
-          // the range line is about to be put back over it
+      for (const std::int64_t firstPage : firstPages) {
+        SCOPED_TRACE(name + ", from page " + std::to_string(firstPage));
+        ScriptedConsole quick;
+        ScriptedConsole full;
+        // the range line changes once, half way
+        LoopScreen toEnd(quick.console, RangeText{3, "Checking  ", name, 1, END_OF_FILE_PAGE});
+        LoopScreen toPage(quick.console, RangeText{3, "Checking  ", name, 1, 40});
+        for (ScriptedConsole* each : {&quick, &full}) {
+          each->console.ClearScreen();
+          DrawFrame(each->console);
+          DrawPreviewFrame(each->console);
+        }
+        std::int16_t quickRow = kFirstPreviewRow;
+        std::int16_t fullRow = kFirstPreviewRow;
+        std::int64_t page = firstPage;
+        for (int pass = 0; pass < 60; ++pass) {
+          SCOPED_TRACE(pass);
+          // mostly plain lines, now and then one of the others
+          const std::string& line = pass % 3 == 0 ? lines[static_cast<std::size_t>(pass / 3) % lines.size()] : lines[0];
+          const std::int16_t last = pass < 30 ? END_OF_FILE_PAGE : 40;
+          DrawFrame(quick.console);
+          DrawFrame(full.console);
+          if (pass % 5 == 4) {
+            // the frame as drawn is what anyone looking now sees, even where
+            // the range line is about to be put back over it
+            ExpectSameScreen(quick.screen(), full.screen());
+          }
+          if (pass % 6 == 2 || pass % 6 == 3) {
+            // the panel's frame drawn again over the corners it shares
+            DrawPreviewFrame(quick.console);
+            DrawPreviewFrame(full.console);
+          }
+          if (pass % 11 == 10) {
+            // an error reported before the range line, over the frame's side
+            for (ScriptedConsole* each : {&quick, &full}) {
+              each->console.MoveCursor(4, 1);
+              each->console.WriteText("Disk", Ending::SameLine);
+            }
+          }
+          LoopScreen& screen = last == END_OF_FILE_PAGE ? toEnd : toPage;
+          screen.RangeLine();
+          full.console.MoveCursor(3, 5);
+          RangeLine(full.console, "Checking  ", name, 1, last);
+          PreviewPanel(quick.console, line, 70, variant, quickRow);
+          PreviewPanel(full.console, line, 70, variant, fullRow);
+          if (pass % 7 == 0) ++page;
+          quick.console.MoveCursor(15, 5);
+          full.console.MoveCursor(15, 5);
+          screen.PageCounter(page);
+          PageCounter(full.console, 55, page);
+          if (pass % 4 == 3) {
+            // text that runs over the frame's sides far from the range line
+            for (ScriptedConsole* each : {&quick, &full}) {
+              each->console.MoveCursor(18, 75);
+              each->console.WriteText("over the side", Ending::SameLine);
+            }
+          }
+          if (pass % 17 == 16) {
+            // someone else writes: an error message in its own colour
+            for (ScriptedConsole* each : {&quick, &full}) {
+              each->console.SetColour(14, 1);
+              each->console.WriteText("Disk full", Ending::NewLine);
+            }
+          }
           ExpectSameScreen(quick.screen(), full.screen());
+          EXPECT_EQ(quickRow, fullRow);
         }
-        if (pass % 6 == 2 || pass % 6 == 3) {
-          // the panel's frame drawn again over the corners it shares
-          DrawPreviewFrame(quick.console);
-          DrawPreviewFrame(full.console);
-        }
-        if (pass % 11 == 10) {
-          // an error reported before the range line, over the frame's side
-          for (ScriptedConsole* each : {&quick, &full}) {
-            each->console.MoveCursor(4, 1);
-            each->console.WriteText("Disk", Ending::SameLine);
-          }
-        }
-        LoopScreen& screen = last == END_OF_FILE_PAGE ? toEnd : toPage;
-        screen.RangeLine();
-        full.console.MoveCursor(3, 5);
-        RangeLine(full.console, "Checking  ", name, 1, last);
-        PreviewPanel(quick.console, line, 70, variant, quickRow);
-        PreviewPanel(full.console, line, 70, variant, fullRow);
-        if (pass % 7 == 0) page = OneMore(page);
-        quick.console.MoveCursor(15, 5);
-        full.console.MoveCursor(15, 5);
-        screen.PageCounter(page);
-        PageCounter(full.console, 55, page);
-        if (pass % 4 == 3) {
-          // text that runs over the frame's sides far from the range line
-          for (ScriptedConsole* each : {&quick, &full}) {
-            each->console.MoveCursor(18, 75);
-            each->console.WriteText("over the side", Ending::SameLine);
-          }
-        }
-        if (pass % 17 == 16) {
-          // someone else writes: an error message in its own colour
-          for (ScriptedConsole* each : {&quick, &full}) {
-            each->console.SetColour(14, 1);
-            each->console.WriteText("Disk full", Ending::NewLine);
-          }
-        }
-        ExpectSameScreen(quick.screen(), full.screen());
-        EXPECT_EQ(quickRow, fullRow);
+        EXPECT_EQ(quick.backend.Beeps(), full.backend.Beeps());
       }
-      EXPECT_EQ(quick.backend.Beeps(), full.backend.Beeps());
     }
   }
 }
 
 TEST(PageRules, FormFeedsOpenOnePageEachLineAndBlankInPlace) {
-  std::int16_t page = 1;
+  std::int64_t page = 1;
   for (const char* line : {"a", "\f", "x\f\fy", "", "b"}) ApplyPageRule(line, page);
   EXPECT_EQ(page, 3);
   page = 32767;
   ApplyPageRule("\f", page);
-  EXPECT_EQ(page, -32768);  // no overflow is detected
+  EXPECT_EQ(page, 32768);  // past 16 bits without wrapping
   std::string line = "\fa\f\fb";
   EXPECT_EQ(BlankFormFeeds(line), 3);
   EXPECT_EQ(line, " a  b");
