@@ -21,10 +21,10 @@ void FormatWithPageBreaks(Devices& devices) {
 
   const std::string sourceName = AskAndOpenSource(console, channels, 5);
   const std::string newFileName = AskNameAt(console, 6, "What is the name and path of the new file to write ");
-  const std::int16_t firstPage = AskNumberAt(console, 7, "What is the first page to save   [1]  ", kDefaultFirstPage);
+  const std::int64_t firstPage = AskNumberAt(console, 7, "What is the first page to save   [1]  ", kDefaultFirstPage);
   const std::int16_t lastPage =
       AskNumberAt(console, 8, "What is the last page to save [End of File] ", END_OF_FILE_PAGE);
-  const std::int16_t linesPerPage =
+  const std::int64_t linesPerPage =
       AskNumberAt(console, 9, "Print how many lines per page  [60]   ", kDefaultLinesPerPage);
   const std::int64_t lastReached = LastPageReached(lastPage);
   // the questions leave the screen

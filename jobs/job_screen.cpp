@@ -21,7 +21,7 @@ bool HoldsFormFeed(std::string_view line) {
 void DrawPreviewFrame(Console& console) { DrawBox(console, kPreviewTop, kPreviewBottom); }
 
 void RangeLine(Console& console, std::string_view endOfFilePrefix, std::string_view fileName,
-               std::int16_t firstPage, std::int16_t lastPage) {
+               std::int64_t firstPage, std::int16_t lastPage) {
   const bool toEndOfFile = lastPage == END_OF_FILE_PAGE;
   console.WriteText(toEndOfFile ? endOfFilePrefix : std::string_view("Checking  "), Ending::SameLine);
   console.WriteText(fileName, Ending::SameLine);

@@ -71,7 +71,7 @@ inline void PreviewPanel(Console& console, std::string_view line, int width, Pan
 // cursor. The end-of-file form (lastPage == END_OF_FILE_PAGE) starts with
 // `endOfFilePrefix`; the page form always with "Checking  ".
 void RangeLine(Console& console, std::string_view endOfFilePrefix, std::string_view fileName,
-               std::int16_t firstPage, std::int16_t lastPage);
+               std::int64_t firstPage, std::int16_t lastPage);
 // " Reviewing Page  n" on row 22 from `column`.
 void PageCounter(Console& console, int column, long long number);
 

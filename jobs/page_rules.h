@@ -15,6 +15,8 @@
 
 namespace folimatic {
 
+// The typed answers are 16-bit; a job keeps its first page and its lines a
+// page as wide as the counters they are compared with for every line.
 inline constexpr int kQuestionColumn = 5;
 inline constexpr std::int16_t kDefaultFirstPage = 1;
 inline constexpr std::int16_t kDefaultLinesPerPage = 60;
@@ -71,7 +73,7 @@ struct RangeText {
   int row = 3;
   std::string_view endOfFilePrefix;
   std::string_view fileName;
-  std::int16_t firstPage = 1;
+  std::int64_t firstPage = 1;
   std::int16_t lastPage = END_OF_FILE_PAGE;
 };
 

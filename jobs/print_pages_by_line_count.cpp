@@ -20,10 +20,10 @@ void PrintPagesByLineCount(Devices& devices) {
   SourceLine currentLine;
 
   const std::string sourceName = AskAndOpenSource(console, channels, 4);
-  const std::int16_t firstPage = AskNumberAt(console, 5, "What is the first page to print  [1]  ", kDefaultFirstPage);
+  const std::int64_t firstPage = AskNumberAt(console, 5, "What is the first page to print  [1]  ", kDefaultFirstPage);
   const std::int16_t lastPage =
       AskNumberAt(console, 6, "What is the last page to print  [End of File] ", END_OF_FILE_PAGE);
-  const std::int16_t linesPerPage =
+  const std::int64_t linesPerPage =
       AskNumberAt(console, 7, " Print how many lines per page  [60]   ", kDefaultLinesPerPage);
   const std::int64_t lastReached = LastPageReached(lastPage);
   // the questions stay on the screen for the whole run
