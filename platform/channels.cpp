@@ -30,6 +30,8 @@ constexpr int kFileAlreadyOpen = 55;
 constexpr int kInputPastEnd = 62;
 constexpr int kAccessError = 75;
 constexpr int kLineTooLong = 5;
+// The channel of the source, whose line ends a new file keeps.
+constexpr int kSourceChannel = 1;
 
 }  // namespace
 
@@ -492,7 +494,12 @@ void Channels::WriteLine(int channel, std::string_view text, Here here) {
     }
   }
   state_->Append(c, text.data(), text.size());
-  state_->Append(c, "\r\n", 2);
+  // The lines end as those of the source: a Linux text file's in a lone 10.
+  if (const LineReader* source = ReaderAt(kSourceChannel); source && source->LineFeedEndsLines()) {
+    state_->Append(c, "\n", 1);
+  } else {
+    state_->Append(c, "\r\n", 2);
+  }
 }
 
 void Channels::PrinterWrite(std::string_view text, Ending ending, Here here) {

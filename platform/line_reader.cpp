@@ -1,5 +1,6 @@
 #include "platform/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/byte_scan.h"
@@ -13,8 +14,8 @@ constexpr char kEndOfText = 26;
 constexpr std::size_t kSlack = 64;
 }  // namespace
 
-LineReader::LineReader(std::size_t maxLength, std::size_t blockSize)
-    : maxLength_(maxLength), blockSize_(blockSize == 0 ? 1 : blockSize) {
+LineReader::LineReader(std::size_t maxLength, std::size_t blockSize, std::size_t lookSize)
+    : maxLength_(maxLength), blockSize_(blockSize == 0 ? 1 : blockSize), lookLimit_(lookSize == 0 ? 1 : lookSize) {
   for (auto& block : blocks_) block = std::make_unique<char[]>(blockSize_ + kSlack);
   data_ = blocks_[0].get();
 }
@@ -43,11 +44,12 @@ bool LineReader::Refill(ByteSource& source) {
     return false;
   }
   if (dataOver_) return false;
+  if (!looked_) Look(source);
   if (current_ == lineBlock_) current_ ^= 1;
   data_ = blocks_[current_].get();
   pos_ = end_ = textEnd_ = 0;
   maskBase_ = SIZE_MAX;
-  const std::size_t count = source.Read(data_, blockSize_);
+  const std::size_t count = Take(source, data_, blockSize_);
   if (count == 0) {
     dataOver_ = true;
     data_[0] = 0;
@@ -61,6 +63,44 @@ bool LineReader::Refill(ByteSource& source) {
     textOver_ = true;
     return false;
   }
+  return true;
+}
+
+void LineReader::Look(ByteSource& source) {
+  if (!look_) look_ = std::make_unique_for_overwrite<char[]>(lookLimit_);
+  // A 13 decides at once; without one the whole start is needed.
+  while (lookSize_ < lookLimit_) {
+    const std::size_t count = source.Read(look_.get() + lookSize_, lookLimit_ - lookSize_);
+    if (count == 0) {
+      lookReachedEnd_ = true;
+      break;
+    }
+    const bool carriageReturn = std::memchr(look_.get() + lookSize_, kCr, count) != nullptr;
+    lookSize_ += count;
+    if (carriageReturn) break;
+  }
+  const bool linuxText = std::memchr(look_.get(), kCr, lookSize_) == nullptr &&
+                         std::memchr(look_.get(), kLf, lookSize_) != nullptr;
+  quickEnd_ = linuxText ? kLf : kCr;
+  looked_ = true;
+  if (lookSize_ == 0) look_.reset();
+}
+
+std::size_t LineReader::Take(ByteSource& source, char* into, std::size_t size) {
+  if (lookTaken_ < lookSize_) {
+    const std::size_t count = std::min(size, lookSize_ - lookTaken_);
+    std::memcpy(into, look_.get() + lookTaken_, count);
+    lookTaken_ += count;
+    if (lookTaken_ == lookSize_) look_.reset();  // all handed out
+    return count;
+  }
+  return lookReachedEnd_ ? 0 : source.Read(into, size);
+}
+
+bool LineReader::ReadQuicklyToLineFeed(SourceLine& line, std::size_t c) {
+  if (data_[c] != quickEnd_ || c - pos_ > maxLength_) return false;
+  GiveLine(line, c);
+  TakeLineEnd(c, kLf);
   return true;
 }
 
@@ -125,8 +165,10 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
       continue;
     }
     const char byte = data_[c];
-    if (byte == kCr) {
-      const bool followsTen = c > seg ? data_[c - 1] == kLf : spilled && !spill_.empty() && spill_.back() == kLf;
+    if (byte == kCr || (byte == kLf && quickEnd_ == kLf)) {
+      // (In a Linux text file no 10 stays in a line, so no 13 follows one.)
+      const bool followsTen =
+          byte == kCr && (c > seg ? data_[c - 1] == kLf : spilled && !spill_.empty() && spill_.back() == kLf);
       if (!followsTen) {
         if (!fits(c)) break;
         if (spilled) {
@@ -137,7 +179,7 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
           lineBlock_ = current_;
         }
         line.plain = plain;
-        TakeLineEnd(c);
+        TakeLineEnd(c, byte);
         return Result::Line;
       }
       plain = false;

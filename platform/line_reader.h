@@ -1,11 +1,15 @@
 // Lines of a source file: the bytes are taken in large blocks and split
 // into lines without looking at each byte on its own.
 //
-// A line ends at byte 13, and a 10 right after it belongs to that end (also
-// when it comes in the next block). A 10 anywhere else stays in the text, and
-// so does a 13 right after such a 10: the line goes on. Bytes 0 are dropped as
-// if they were not there. Byte 26 ends the text: nothing after it is ever
-// delivered. The end of the data, or a 26, ends a last line without a 13.
+// Which bytes end a line is told by the first 64 KiB of the source, looked at
+// before any line is given. When they hold no 13 and at least one 10, the
+// source is a Linux text file: a 10 ends a line, and so does a 13, with a 10
+// right after it belonging to that end. Otherwise a line ends at byte 13, and
+// a 10 right after it belongs to that end (also when it comes in the next
+// block); a 10 anywhere else stays in the text, and so does a 13 right after
+// such a 10: the line goes on. In both kinds bytes 0 are dropped as if they
+// were not there, and byte 26 ends the text: nothing after it is ever
+// delivered. The end of the data, or a 26, ends a last line without an end.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +34,8 @@ class ByteSource {
 class LineReader {
  public:
   static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
+  // How much of the source's start tells which bytes end its lines.
+  static constexpr std::size_t kLookSize = 64 * 1024;
 
   enum class Result {
     Line,     // a line is in `line`
@@ -37,8 +43,11 @@ class LineReader {
     NoLine,   // no byte was left
   };
 
-  // `maxLength`: the longest line, not counting its end.
-  explicit LineReader(std::size_t maxLength, std::size_t blockSize = kDefaultBlockSize);
+  // `maxLength`: the longest line, not counting its end. `lookSize`: how
+  // much of the start tells the source's kind (other than 64 KiB only for
+  // trying the reader out).
+  explicit LineReader(std::size_t maxLength, std::size_t blockSize = kDefaultBlockSize,
+                      std::size_t lookSize = kLookSize);
 
   // True when no byte is left, or the next byte is 26.
   bool AtEnd(ByteSource& source) {
@@ -56,30 +65,48 @@ class LineReader {
     return ReadQuickly(line) ? Result::Line : ReadLineSlowly(source, line);
   }
   // Most lines lie in the block at hand and their first byte below 32 is
-  // the 13 that ends them: such a line is taken without the source, and
-  // true said; false leaves everything as it was.
+  // the 13 (in a Linux text file the 10) that ends them: such a line is
+  // taken without the source, and true said; false leaves everything as it
+  // was.
   bool ReadQuickly(SourceLine& line) {
     if (!TextAhead()) return false;
     const std::size_t c = NextControl(pos_);
-    if (c >= textEnd_ || data_[c] != kCr || c - pos_ > maxLength_) return false;
-    line.text = std::string_view(data_ + pos_, c - pos_);
-    line.plain = true;
-    lineBlock_ = current_;
-    TakeLineEnd(c);
+    if (c >= textEnd_) return false;
+    if (data_[c] != kCr) return ReadQuicklyToLineFeed(line, c);
+    if (c - pos_ > maxLength_) return false;
+    GiveLine(line, c);
+    TakeLineEnd(c, kCr);
     return true;
   }
   // The same into `line`, whose storage is reused.
   Result ReadLine(ByteSource& source, std::string& line);
+
+  // True for a Linux text file, whose lines a lone 10 ends; known once the
+  // reader has been asked for a line or whether the text is at its end
+  // (until then false).
+  bool LineFeedEndsLines() const { return quickEnd_ == kLf; }
 
  private:
   static constexpr char kCr = 13;
   static constexpr char kLf = 10;
 
   Result ReadLineSlowly(ByteSource& source, SourceLine& line);
-  // Goes past the 13 at `cr` that ends a line, and the 10 after it when it
-  // is at hand; otherwise the next look at the text drops it.
-  void TakeLineEnd(std::size_t cr) {
-    pos_ = cr + 1;
+  // The same for a line whose first byte below 32, at `c`, is not a 13: a
+  // Linux text file's line up to its 10. (Apart, so that the quick look at
+  // a file of 13 10 ends stays as small as it can be.)
+  [[gnu::noinline]] bool ReadQuicklyToLineFeed(SourceLine& line, std::size_t c);
+  // The bytes from pos_ up to `end` in this block as the line.
+  void GiveLine(SourceLine& line, std::size_t end) {
+    line.text = std::string_view(data_ + pos_, end - pos_);
+    line.plain = true;
+    lineBlock_ = current_;
+  }
+  // Goes past the byte `end` at `at` that ends a line. A lone 10 is the
+  // whole end; after a 13 the 10 that follows it is taken too when it is at
+  // hand, otherwise the next look at the text drops it.
+  void TakeLineEnd(std::size_t at, char end) {
+    pos_ = at + 1;
+    if (end == kLf) return;
     if (pos_ < textEnd_ && data_[pos_] != 0) {
       if (data_[pos_] == kLf) ++pos_;
     } else {
@@ -92,6 +119,11 @@ class LineReader {
   // line given last, so that the line stays where it is; false at the end of
   // the text.
   bool Refill(ByteSource& source);
+  // Reads the source's start into `look_` and tells from it which bytes end
+  // lines.
+  void Look(ByteSource& source);
+  // Up to `size` bytes of the source: first those looked at, then the rest.
+  std::size_t Take(ByteSource& source, char* into, std::size_t size);
   // The first byte below 32 at or after `from`; there is always one at
   // textEnd_ (a 26, or a 0 put behind the data).
   std::size_t NextControl(std::size_t from) {
@@ -120,6 +152,16 @@ class LineReader {
   std::size_t maskBase_ = SIZE_MAX;
   std::uint64_t mask_ = 0;
   std::string spill_;  // a line that is not in one piece of a block
+  // The byte that ends most lines: 13, or 10 in a Linux text file.
+  char quickEnd_ = kCr;
+  // The source's start, read to tell its kind and handed out again as blocks:
+  // [lookTaken_, lookSize_) of look_ is still to come.
+  bool looked_ = false;
+  bool lookReachedEnd_ = false;  // the source was over within its start
+  std::size_t lookLimit_;
+  std::unique_ptr<char[]> look_;
+  std::size_t lookSize_ = 0;
+  std::size_t lookTaken_ = 0;
 };
 
 }  // namespace folimatic

@@ -84,6 +84,44 @@ TEST(LineReader, SplitsLinesAsTheTableSaysWhateverTheBlockSize) {
   }
 }
 
+TEST(LineReader, ALinuxTextFileEndsALineAtEachLineFeed) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  };
+  // 64 KiB: a 10, "a", NULs, then "b" as the last byte but one
+  const std::string start = "\na" + std::string(LineReader::kLookSize - 4, '\0') + "b";
+  std::string lfLines;
+  Lines lfLinesRead;
+  for (std::size_t n = 0; n < LineReader::kLookSize / 8; ++n) {
+    lfLines += "1234567\n";
+    lfLinesRead.push_back("1234567");
+  }
+  Lines thenMore = lfLinesRead;
+  thenMore.insert(thenMore.end(), {"a", "b", "", "c"});
+  const std::vector<Case> cases = {
+      {"LF ends", "a\nbc\n", {"a", "bc"}},
+      {"empty lines and no last end", "\n\na\n\nb", {"", "", "a", "", "b"}},
+      {"NUL bytes are dropped", std::string("a\0b\n\0\nc\0", 9), {"ab", "", "c"}},
+      {"a 26 ends the text", "ab\ncd\x1a" "ef\ngh\n", {"ab", "cd"}},
+      {"a 26 right after an LF", "a\n\x1a" "b\n", {"a"}},
+      {"only an LF", "\n", {""}},
+      {"13s after the first 64 KiB end lines too, 13 10 as one end", lfLines + "a\r\nb\r\r\nc", thenMore},
+      {"a 13 as the 64 KiB's last byte: ends at 13", start + "\rc\n", {"\nab", "c\n"}},
+      {"a 13 just after them: ends at 10", start + "x\rc\n", {"", "abx", "c"}},
+      {"no LF and no CR", "abc", {"abc"}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t block : {1, 3, 4096, 64 * 1024}) {
+      SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
+      EXPECT_EQ(AllLines(c.bytes, block), c.lines);
+    }
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AllLines(c.bytes, 64, 1), c.lines) << "one byte per read";
+  }
+}
+
 TEST(LineReader, TheCrLfEndSplitAcrossTwoBlocks) {
   // The CR is the last byte of the first block, the LF the first of the next.
   StringSource source("ab\r\ncd\r\n");
@@ -200,28 +238,44 @@ TEST(LineReader, TheCallersStringKeepsItsStorage) {
 }
 
 // Whatever the bytes, the lines with their ends put back give the text up to
-// the first 26 without its NUL bytes; a line holds a 13 only right after a 10.
+// the first 26 without its NUL bytes. Where a 13 is among the first bytes, or
+// no 10, a line holds a 13 only right after a 10; otherwise a line holds
+// neither and each ended at a 10 or at a 13 (with the 10 after it).
 TEST(LineReader, LinesAndTheirEndsGiveBackTheText) {
   std::mt19937 random(20240611);
   const char alphabet[] = {'a', 'b', '\r', '\r', '\n', '\n', '\0', '\x1a'};
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 600; ++round) {
     const std::size_t length = random() % 200;
     std::string bytes;
+    // every third text without 13s, a Linux text file when it holds a 10
+    const std::size_t kinds = round % 3 == 0 ? 2 : 4;
     for (std::size_t i = 0; i < length; ++i) {
       // The 26 is rare, so that most texts run long.
       const std::size_t pick = random() % (round % 4 == 0 ? 8 : 7);
-      bytes += alphabet[pick];
+      bytes += pick >= 2 && pick < 4 && kinds == 2 ? '\n' : alphabet[pick];
     }
+    std::string front;
+    if (round % 5 == 0) {
+      // 13s behind a start of 64 KiB that holds none
+      for (std::size_t n = 0; n < LineReader::kLookSize / 8; ++n) front += "1234567\n";
+    }
+    bytes = front + bytes;
+    const bool linuxText = bytes.substr(0, LineReader::kLookSize).find('\r') == std::string::npos &&
+                           bytes.substr(0, LineReader::kLookSize).find('\n') != std::string::npos;
     std::string text = bytes.substr(0, bytes.find('\x1a'));
     std::erase(text, '\0');
     for (std::size_t block : {1, 2, 3, 16, 4096}) {
-      SCOPED_TRACE(::testing::PrintToString(bytes) + " block " + std::to_string(block));
+      if (!front.empty() && block < 16) continue;
+      SCOPED_TRACE(::testing::PrintToString(bytes.substr(front.size())) + " block " + std::to_string(block) +
+                   (front.empty() ? "" : " behind 64 KiB of LF lines"));
       const Lines lines = AllLines(bytes, block);
       std::size_t pos = 0;
       for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string& line = lines[n];
         for (std::size_t i = 0; i < line.size(); ++i) {
-          if (line[i] == '\r') {
+          if (linuxText) {
+            ASSERT_TRUE(line[i] != '\r' && line[i] != '\n') << "a 10 or a 13 ends a line";
+          } else if (line[i] == '\r') {
             ASSERT_TRUE(i > 0 && line[i - 1] == '\n') << "a 13 ends a line";
           }
         }
@@ -230,6 +284,10 @@ TEST(LineReader, LinesAndTheirEndsGiveBackTheText) {
         if (pos == text.size()) {
           ASSERT_EQ(n + 1, lines.size()) << "only the last line ends with the text";
           break;
+        }
+        if (linuxText && text[pos] == '\n') {
+          ++pos;
+          continue;
         }
         ASSERT_EQ(text[pos], '\r');
         ++pos;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/check_file.h"
 #include "jobs/job_screen.h"
 #include "platform/channels.h"
 #include "platform/devices.h"
@@ -346,6 +347,94 @@ TEST_F(PageJobs, FormatWithPageBreaksAddsAFormFeedLineAfterEachPage) {
     EXPECT_TRUE(run.sink.Numbers().empty());
     EXPECT_EQ(Read("out.txt"), c.expected);
     EXPECT_EQ(Read("src.txt"), c.source);
+  }
+}
+
+// ---- sources of every kind ------------------------------------------------
+
+TEST_F(PageJobs, EveryKindOfSourceGivesItsLinesToEveryJob) {
+  struct Source {
+    const char* name;
+    std::string bytes;
+    Lines lines;       // as every job reads them
+    bool linuxText;    // the new file's lines end in a lone LF
+  };
+  const Lines five = {"one", "\ftwo", "three", "\f", "four"};
+  std::string lfStart;  // 64 KiB of LF lines
+  Lines lfStartLines;
+  for (std::size_t n = 0; n < 64 * 1024 / 8; ++n) {
+    lfStart += "1234567\n";
+    lfStartLines.push_back("1234567");
+  }
+  Lines lfStartThenFive = lfStartLines;
+  lfStartThenFive.insert(lfStartThenFive.end(), five.begin(), five.end());
+  const std::vector<Source> sources = {
+      {"CR LF", Joined(five, "\r\n"), five, false},
+      {"LF only, the last line without an end", "one\n\ftwo\nthree\n\f\nfour", five, true},
+      {"CR only", Joined(five, "\r"), five, false},
+      {"CR LF with lone LFs inside lines", "one\nmore\r\n\ftwo\r\nthree\r\n\f\r\nfour\nend\r\n",
+       {"one\nmore", "\ftwo", "three", "\f", "four\nend"}, false},
+      {"LF with a CR after its first 64 KiB", lfStart + "one\r\n\ftwo\rthree\n\f\nfour\n", lfStartThenFive, true},
+      {"empty", "", {}, false},
+      {"LF with bytes 0 and 26", std::string("o\0ne\n\ftwo\n\0three\n\f\nfour\n\x1a" "five\n", 29), five, true},
+  };
+  const auto census = [this](const std::string& bytes) {
+    Write("src.txt", bytes);
+    Run run(PrinterPath());
+    run.backend.Type("src.txt\rx");
+    CheckFile(run.devices);
+    EXPECT_TRUE(run.sink.Numbers().empty());
+    return Take(run.console.screen()).cells;
+  };
+  const auto printByTwoLines = [this](const std::string& bytes) {
+    Write("src.txt", bytes);
+    Write("printer", "");
+    Run run(PrinterPath());
+    run.backend.Type("src.txt\r\r\r2\r");
+    PrintPagesByLineCount(run.devices);
+    EXPECT_TRUE(run.sink.Numbers().empty());
+    return Read("printer");
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.name);
+    const std::string end = source.linuxText ? "\n" : "\r\n";
+    std::string zoned = "";
+    std::string formatted;  // two lines a page, form feeds blanked
+    for (std::size_t n = 0; n < source.lines.size(); ++n) {
+      zoned += Zoned(source.lines[n]);
+      std::string blanked = source.lines[n];
+      std::replace(blanked.begin(), blanked.end(), '\f', ' ');
+      formatted += blanked + end + (n % 2 == 1 ? "\f" + end : "");
+    }
+    {
+      Write("src.txt", source.bytes);
+      Run run(PrinterPath());
+      run.backend.Type("src.txt\rout.txt\r\r\r");
+      kSave(run.devices);
+      EXPECT_TRUE(run.sink.Numbers().empty());
+      EXPECT_EQ(Read("out.txt"), Joined(source.lines, end));
+    }
+    {
+      Write("printer", "");
+      Run run(PrinterPath());
+      run.backend.Type("src.txt\r\r\r");
+      PrintSelectedPages(run.devices);
+      EXPECT_TRUE(run.sink.Numbers().empty());
+      EXPECT_EQ(Read("printer"), zoned + kFormFeedLine);  // the printer's lines end in CR LF
+    }
+    {
+      Run run(PrinterPath());
+      run.backend.Type("src.txt\rout.txt\r\r\r2\r");
+      FormatWithPageBreaks(run.devices);
+      EXPECT_TRUE(run.sink.Numbers().empty());
+      EXPECT_EQ(Read("out.txt"), formatted);
+    }
+    EXPECT_EQ(Read("src.txt"), source.bytes);
+    // the census and the line-count printing see what they see in a CR LF
+    // file of the same lines
+    const std::string sameLines = Joined(source.lines, "\r\n");
+    EXPECT_EQ(census(source.bytes), census(sameLines));
+    EXPECT_EQ(printByTwoLines(source.bytes), printByTwoLines(sameLines));
   }
 }
 

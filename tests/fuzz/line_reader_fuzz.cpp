@@ -1,6 +1,8 @@
 // The line reader on any bytes, any block size, any read sizes and any
 // longest line: the lines it gives, joined with the line ends they had, are
-// the bytes before the first 26 without their NULs.
+// the bytes before the first 26 without their NULs. A source whose start
+// holds no 13 and a 10 is a Linux text file, whose lines a lone 10 ends as
+// well.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::size_t> pieces;
   for (int n = input.Between(0, 4); n > 0; --n) pieces.push_back(input.Byte());
   const std::uint8_t atEndHabit = input.Byte();
+  // the start that tells the kind: short, so that 13s also come after it
+  const std::size_t lookSize = static_cast<std::size_t>(input.Between(1, 300));
   const std::string_view bytes = input.Rest();
+  const std::string_view start = bytes.substr(0, lookSize);
+  const bool linuxText = start.find('\r') == std::string_view::npos && start.find('\n') != std::string_view::npos;
 
   // What the lines must give back.
   std::string expected;
@@ -57,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   PieceSource source(bytes, pieces);
-  LineReader reader(maxLength, blockSize);
+  LineReader reader(maxLength, blockSize, lookSize);
   std::size_t at = 0;
   std::string line;
   std::string lineSoFar;  // the text of the current line
@@ -85,8 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(line.find('\0') == std::string::npos);
     at += line.size();
     lineSoFar += line;
-    // A 13 stays in the text only right after a 10 of the text.
+    // A 13 stays in the text only right after a 10 of the text; in a Linux
+    // text file neither ever does.
     for (std::size_t i = lineSoFar.size() - line.size(); i < lineSoFar.size(); ++i) {
+      if (linuxText) FUZZ_CHECK(lineSoFar[i] != '\r' && lineSoFar[i] != '\n');
       if (lineSoFar[i] == '\r') FUZZ_CHECK(i > 0 && lineSoFar[i - 1] == '\n');
     }
     if (result == LineReader::Result::TooLong) {
@@ -95,8 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lineSoFar.clear();  // its rest comes as a line of its own
       continue;
     }
-    // The line ended at a 13 (with the 10 after it) or at the end of the text.
-    if (at < expected.size()) {
+    // The line ended at a 13 (with the 10 after it), in a Linux text file
+    // also at a 10, or at the end of the text.
+    if (at < expected.size() && linuxText && expected[at] == '\n') {
+      ++at;
+    } else if (at < expected.size()) {
       FUZZ_CHECK(expected[at] == '\r');
       FUZZ_CHECK(lineSoFar.empty() || lineSoFar.back() != '\n');
       ++at;
