@@ -25,10 +25,11 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(sourcePath.parent_path());
   std::string keys;
   if (job == "census") keys = "c" + source + "\r q";
-  else if (job == "print-selected") keys = "pp" + source + "\r-32768\r32767\rqq";
-  else if (job == "save-selected") keys = "fp" + source + "\r" + target + "\r-32768\r32767\rqq";
-  else if (job == "print-lines") keys = "pf" + source + "\r1\r32767\r200\rqq";
-  else if (job == "format") keys = "ff" + source + "\r" + target + "\r1\r32767\r200\rqq";
+  // every page to the end of the file; 200 lines a page by line count
+  else if (job == "print-selected") keys = "pp" + source + "\r\r\rqq";
+  else if (job == "save-selected") keys = "fp" + source + "\r" + target + "\r\r\rqq";
+  else if (job == "print-lines") keys = "pf" + source + "\r\r\r200\rqq";
+  else if (job == "format") keys = "ff" + source + "\r" + target + "\r\r\r200\rqq";
   else {
     std::fprintf(stderr, "unknown job %s\n", job.c_str());
     return 2;

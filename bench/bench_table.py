@@ -16,9 +16,8 @@ the largest of the runs.
 
 The program's jobs get their answers typed ahead in one go once the main
 menu is on the screen, chosen so that every job reads the whole file:
-  - by form feeds: pages -32768 to 32767 (the page number wraps at 32767, so
-    every page is chosen);
-  - by line count: pages 1 to 32767 at 1000 lines a page.
+  - by form feeds: the defaults, pages 1 to the end of the file;
+  - by line count: pages 1 to the end of the file at 1000 lines a page.
 A job's seconds run from the keys to the first of the three finish tones
 (the terminal bell), that is to the end of its reading and writing; the
 fixed chime and finish text that follow are left out. The census runs to its
@@ -49,39 +48,37 @@ JOBS = [
     # name, menu keys, keys after the source name, finish text,
     # whether the job writes the printer (else the new file n.txt)
     ("census C", b"C", b"xQz", b"Press", None),
-    ("print selected P,P", b"PP", b"-32768\r32767\rxQQz", b"Done", "printer"),
-    ("print by line count P,F", b"PF", b"\r32767\r1000\rxQQz", b"Finished", "printer"),
-    ("save selected F,P", b"FP", b"n.txt\r-32768\r32767\rxQQz", b"Done", "file"),
-    ("format F,F", b"FF", b"n.txt\r\r32767\r1000\rxQQz", b"Finished", "file"),
+    ("print selected P,P", b"PP", b"\r\rxQQz", b"Done", "printer"),
+    ("print by line count P,F", b"PF", b"\r\r1000\rxQQz", b"Finished", "printer"),
+    ("save selected F,P", b"FP", b"n.txt\r\r\rxQQz", b"Done", "file"),
+    ("format F,F", b"FF", b"n.txt\r\r\r1000\rxQQz", b"Finished", "file"),
 ]
 
 # The same work by the standard tools; every command runs in the folder of
-# f.txt under bash. Pages wrap at 32767 as the program's do.
+# f.txt under bash.
 REFERENCES = {
     "census C": [
         ("mawk", r"""mawk '/\f/ { breaks++; next } { lines++ } END { print breaks + 0, lines + 0 }' f.txt"""),
         ("grep -c + wc -l", r"""grep -c $'\f' f.txt; wc -l < f.txt"""),
     ],
     "print selected P,P": [
-        ("mawk", r"""mawk 'BEGIN { p = 1 } /\f/ { if (++p > 32767) p = -32768 } { print "              " $0 }' f.txt > o.txt"""),
+        ("mawk", r"""mawk 'BEGIN { p = 1 } /\f/ { p++ } { print "              " $0 }' f.txt > o.txt"""),
         ("pr -t -o 14", r"""pr -t -o 14 f.txt > o.txt"""),
     ],
     "print by line count P,F": [
         ("mawk", r"""mawk 'BEGIN { p = 1 } { c += 1 - gsub(/\f/, " ") }
-              c == 1000 { p++; c = 0; if (p > 1 && p <= 32767) { print; print "\f\r" } }
-              c > 0 && p >= 1 && p <= 32767 { print }
-              p > 32767 { exit }' f.txt > o.txt"""),
+              c == 1000 { p++; c = 0; if (p > 1) { print; print "\f\r" } }
+              c > 0 && p >= 1 { print }' f.txt > o.txt"""),
         ("tr | pr -f -l 1010", r"""tr '\f' ' ' < f.txt | pr -f -l 1010 > o.txt"""),
     ],
     "save selected F,P": [
-        ("mawk", r"""mawk 'BEGIN { p = 1 } /\f/ { if (++p > 32767) p = -32768 } p >= -32768 && p <= 32767' f.txt > o.txt"""),
+        ("mawk", r"""mawk 'BEGIN { p = 1 } /\f/ { p++ } p >= 1' f.txt > o.txt"""),
         ("pr -t", r"""pr -t f.txt > o.txt"""),
     ],
     "format F,F": [
         ("mawk", r"""mawk 'BEGIN { p = 1 } { gsub(/\f/, " "); c++ }
-              c == 1000 { if (p >= 1 && p <= 32767) { print; print "\f\r" } p++; c = 0 }
-              c > 0 && p >= 1 && p <= 32767 { print }
-              p > 32767 { exit }' f.txt > o.txt"""),
+              c == 1000 { if (p >= 1) { print; print "\f\r" } p++; c = 0 }
+              c > 0 && p >= 1 { print }' f.txt > o.txt"""),
         ("tr | pr -f -l 1010", r"""tr '\f' ' ' < f.txt | pr -f -l 1010 > o.txt"""),
     ],
 }
