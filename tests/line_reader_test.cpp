@@ -137,36 +137,39 @@ TEST(LineReader, TheCrLfEndSplitAcrossTwoBlocks) {
 }
 
 TEST(LineReader, TheLongestLineAndOneByteMore) {
-  for (std::size_t block : {7, 4096, 256 * 1024}) {
-    SCOPED_TRACE(block);
-    {
-      StringSource source(std::string(kMax, 'x') + "\r\n" + "next\r\n");
-      LineReader reader(kMax, block);
-      std::string line;
-      ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
-      EXPECT_EQ(line.size(), kMax);
-      ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
-      EXPECT_EQ(line, "next");
-    }
-    {
-      // NUL bytes do not count.
-      std::string bytes = std::string(kMax, 'x');
-      bytes.insert(100, 3, '\0');
-      StringSource source(bytes + "\r\n");
-      LineReader reader(kMax, block);
-      std::string line;
-      ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
-      EXPECT_EQ(line.size(), kMax);
-    }
-    {
-      StringSource source(std::string(kMax, 'x') + "yz\r\nnext\r\n");
-      LineReader reader(kMax, block);
-      std::string line;
-      ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::TooLong);
-      EXPECT_EQ(line, std::string(kMax, 'x'));
-      // Going on takes the rest of the line.
-      ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
-      EXPECT_EQ(line, "yz");
+  // in a file of 13 10 ends and in a Linux text file
+  for (const std::string end : {"\r\n", "\n"}) {
+    for (std::size_t block : {7, 4096, 256 * 1024}) {
+      SCOPED_TRACE(::testing::PrintToString(end) + " block " + std::to_string(block));
+      {
+        StringSource source(std::string(kMax, 'x') + end + "next" + end);
+        LineReader reader(kMax, block);
+        std::string line;
+        ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+        EXPECT_EQ(line.size(), kMax);
+        ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+        EXPECT_EQ(line, "next");
+      }
+      {
+        // NUL bytes do not count.
+        std::string bytes = std::string(kMax, 'x');
+        bytes.insert(100, 3, '\0');
+        StringSource source(bytes + end);
+        LineReader reader(kMax, block);
+        std::string line;
+        ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+        EXPECT_EQ(line.size(), kMax);
+      }
+      {
+        StringSource source(std::string(kMax, 'x') + "yz" + end + "next" + end);
+        LineReader reader(kMax, block);
+        std::string line;
+        ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::TooLong);
+        EXPECT_EQ(line, std::string(kMax, 'x'));
+        // Going on takes the rest of the line.
+        ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+        EXPECT_EQ(line, "yz");
+      }
     }
   }
 }
