@@ -156,6 +156,36 @@ TEST_F(TerminalEndToEndTest, TooSmallATerminalShowsANoticeUntilEnlarged) {
   EXPECT_EQ(Finish(), "0");
 }
 
+// A Linux text file, as most files on Linux are: the census counts its
+// lines, and the format job cuts it into pages and keeps its line ends.
+TEST_F(TerminalEndToEndTest, ALinuxTextFileIsCountedAndFormattedLineByLine) {
+  std::string source;
+  std::string expected;
+  for (int n = 1; n <= 130; ++n) {
+    source += "line " + std::to_string(n) + "\n";
+    expected += "line " + std::to_string(n) + "\n" + (n % 10 == 0 ? "\f\n" : "");
+  }
+  const std::string name = folder_->Write("lf.txt", source);
+  StartProgram();
+  session_->SendText("c" + name);
+  session_->SendKeys({"Enter"});
+  // 130 lines: 3 pages at 50 lines a page
+  ASSERT_TRUE(session_->WaitForText("Press any key")) << session_->CaptureText();
+  EXPECT_NE(session_->CaptureText().find("There will be   3  Pages at 50"), std::string::npos)
+      << session_->CaptureText();
+  session_->SendText(" ff" + name);
+  session_->SendKeys({"Enter"});
+  session_->SendText(folder_->PathOf("new.txt"));
+  session_->SendKeys({"Enter", "Enter", "Enter"});
+  session_->SendText("10");
+  session_->SendKeys({"Enter"});
+  ASSERT_TRUE(session_->WaitForText("Finished")) << session_->CaptureText();
+  session_->SendKeys({"q", "q"});
+  EXPECT_EQ(Finish(), "0");
+  EXPECT_EQ(folder_->Read("new.txt"), expected);
+  EXPECT_EQ(folder_->Read("lf.txt"), source);
+}
+
 TEST(TerminalStartTest, WithoutATerminalItEndsWithStatus2AndOneLine) {
   const testing::RunResult run = testing::RunProgram({FOLIMATIC_BINARY});
   EXPECT_EQ(run.status, 2);
