@@ -62,6 +62,8 @@ class Channels {
   }
   // The same into `line` (its storage is reused).
   void ReadLine(int channel, std::string& line, Here here = Here::current());
+  // The bytes unchanged, then the line end of the source on channel 1: 10
+  // for a Linux text file (see LineReader), 13 10 otherwise.
   void WriteLine(int channel, std::string_view text, Here here = Here::current());
   void PrinterWrite(std::string_view text, Ending ending, Here here = Here::current());
   void PrinterWrite(const SourceLine& line, Ending ending, Here here = Here::current());
