@@ -9,6 +9,7 @@ namespace folimatic {
 namespace {
 
 constexpr char kEsc = 27;
+constexpr char kBell = 7;
 // A sequence longer than this without its final byte is noise.
 constexpr std::size_t kLongestSequence = 32;
 
@@ -18,6 +19,17 @@ constexpr KeyEvent Special(SpecialKey key) { return KeyEvent{0, key}; }
 bool IsParameter(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
 bool IsIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
 bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
+// A control sequence whose parameters open with < = > or ? is private: only
+// the terminal's replies and reports (device attributes, mode reports,
+// mouse reports) take that form, never a key.
+bool IsPrivateSequence(std::string_view in) {
+  return in.size() >= 3 && in[0] == kEsc && in[1] == '[' && in[2] >= '<' && in[2] <= '?';
+}
+
+// The reports a terminal sends of itself in the plain form: the cursor's
+// position (R), its status (n), its attributes (c).
+bool IsReportFinal(char final) { return final == 'R' || final == 'n' || final == 'c'; }
 
 // The key of a CSI sequence ending in '~' (or the modified forms '^', '@'
 // and '$'), by its first parameter.
@@ -91,16 +103,42 @@ std::optional<KeyEvent> KeyDecoder::Next() {
   return key;
 }
 
+bool KeyDecoder::HoldingSequence() const {
+  return string_ != String::None || (held_.size() >= 2 && held_[0] == kEsc && held_[1] == '[');
+}
+
 void KeyDecoder::Flush() { Decode(true); }
 
 void KeyDecoder::Clear() {
   held_.clear();
   keys_.clear();
+  string_ = String::None;
+}
+
+std::size_t KeyDecoder::SkipString(std::size_t start) {
+  for (std::size_t i = start; i < held_.size(); ++i) {
+    const char c = held_[i];
+    if (c == kBell && string_ == String::Command) {
+      string_ = String::None;
+      return i + 1;
+    }
+    if (c != kEsc) continue;
+    if (i + 1 == held_.size()) return i;  // the escape may open ST: kept
+    string_ = String::None;
+    // ST ends the string; any other escape ends it too and starts anew.
+    return held_[i + 1] == '\\' ? i + 2 : i;
+  }
+  return held_.size();
 }
 
 void KeyDecoder::Decode(bool final) {
   std::size_t start = 0;
   while (start < held_.size()) {
+    if (string_ != String::None) {
+      start = SkipString(start);
+      if (string_ != String::None) break;
+      continue;
+    }
     const auto b = static_cast<unsigned char>(held_[start]);
     std::optional<KeyEvent> key;
     std::size_t length = 1;
@@ -112,8 +150,13 @@ void KeyDecoder::Decode(bool final) {
       if (length == 0) {
         if (!final) break;
         // Cut off: a lone escape is the Escape key; anything longer was a
-        // key with Alt or a sequence that did not finish.
-        key = held_.size() == 1 ? Char(27) : Special(SpecialKey::Other);
+        // key with Alt or a sequence that did not finish, unless it was
+        // a reply.
+        if (held_.size() == 1) {
+          key = Char(27);
+        } else if (!IsPrivateSequence(held_)) {
+          key = Special(SpecialKey::Other);
+        }
         length = held_.size();
       }
     } else if (b >= 0x80 && utf8_) {
@@ -136,10 +179,15 @@ void KeyDecoder::Decode(bool final) {
     if (key) keys_.push_back(*key);
     start += length;
   }
+  if (final && string_ != String::None) {
+    // A control string that never ended is dropped with what came of it.
+    string_ = String::None;
+    start = held_.size();
+  }
   held_.erase(0, start);
 }
 
-std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) const {
+std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) {
   const std::string_view in = held_;
   // The sequences of the terminal at hand first.
   bool partOfKnown = false;
@@ -153,6 +201,13 @@ std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) const {
   if (partOfKnown || in.size() < 2) return 0;
 
   const auto second = static_cast<unsigned char>(in[1]);
+  // The control strings (operating-system command, device control string,
+  // start of string, privacy message, application program command) are
+  // skipped up to their end.
+  if (second == ']' || second == 'P' || second == 'X' || second == '^' || second == '_') {
+    string_ = second == ']' ? String::Command : String::UpToTerminator;
+    return 2;
+  }
   if (second == '[' || second == 'O') {
     // CSI: ESC [ parameters intermediates final; SS3: ESC O parameters final.
     // The console of Linux sends F1 to F5 as ESC [ [ A to E.
@@ -182,8 +237,8 @@ std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) const {
     bool intermediates = false;
     // rxvt ends a shifted editing key with '$', which would otherwise be an
     // intermediate byte.
-    if (second == '[' && hasParameters && i < in.size() && in[i] == '$') {
-      key = Special(privateForm ? SpecialKey::Other : TildeKey(number));
+    if (second == '[' && hasParameters && !privateForm && i < in.size() && in[i] == '$') {
+      key = Special(TildeKey(number));
       return i + 1;
     }
     while (second == '[' && i < in.size() && IsIntermediate(static_cast<unsigned char>(in[i]))) {
@@ -192,7 +247,7 @@ std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) const {
     }
     if (i >= in.size()) {
       if (in.size() > kLongestSequence) {
-        key = Special(SpecialKey::Other);
+        if (!privateForm) key = Special(SpecialKey::Other);
         return in.size();
       }
       return 0;
@@ -201,11 +256,12 @@ std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) const {
     if (!IsFinal(static_cast<unsigned char>(final))) {
       // Broken off by a byte that cannot be part of it: the sequence so far
       // is one unknown key, the byte is decoded on its own.
-      key = Special(SpecialKey::Other);
+      if (!privateForm) key = Special(SpecialKey::Other);
       return i;
     }
+    if (privateForm || (second == '[' && IsReportFinal(final))) return i + 1;  // a reply: no key
     SpecialKey special = SpecialKey::Other;
-    if (!privateForm && !intermediates) {
+    if (!intermediates) {
       if (second == '[' && (final == '~' || final == '^' || final == '@')) {
         special = TildeKey(number);
       } else if (final == 'P' || final == 'Q' || final == 'R' || final == 'S') {

@@ -1,8 +1,10 @@
 // Turns the bytes a terminal sends for key presses into key events: plain
 // characters, control keys, and the escape sequences of the cursor, editing
-// and function keys. It reads no device and keeps no clock: the caller feeds
-// the bytes as they come and, when an escape waits alone for longer than a
-// key sequence takes to arrive, calls Flush to make it the Escape key.
+// and function keys. The terminal's replies and reports (control strings,
+// cursor-position and device-attribute reports) are dropped whole: they are
+// never keys. It reads no device and keeps no clock: the caller feeds the
+// bytes as they come and, when what is held has waited longer than its rest
+// takes to arrive, calls Flush (an escape alone then becomes the Escape key).
 #pragma once
 
 #include <cstdint>
@@ -33,11 +35,17 @@ class KeyDecoder {
   void Feed(std::string_view bytes);
   // The next decoded key, if any.
   std::optional<KeyEvent> Next();
+  // A decoded key waits for Next.
+  bool HasKey() const { return !keys_.empty(); }
   // Bytes wait that may start a longer sequence (an escape, a partial
-  // sequence, a partial UTF-8 character).
-  bool Holding() const { return !held_.empty(); }
+  // sequence or control string, a partial UTF-8 character).
+  bool Holding() const { return !held_.empty() || string_ != String::None; }
+  // What is held has gone past its escape: a control sequence or a control
+  // string has begun, whose rest may come some time later.
+  bool HoldingSequence() const;
   // No more bytes are coming for what is held: a lone escape becomes the
-  // Escape key, a cut-off sequence an Other key, a cut-off character nothing.
+  // Escape key, a cut-off key sequence an Other key, a cut-off reply or
+  // character nothing.
   void Flush();
   // Drops everything held and decoded.
   void Clear();
@@ -47,14 +55,22 @@ class KeyDecoder {
   // follows them.
   void Decode(bool final);
   // The length of the key at the start of the held bytes, 0 when more bytes
-  // are needed; sets `key` (no key for a dropped byte).
-  std::size_t DecodeEscape(std::optional<KeyEvent>& key) const;
+  // are needed; sets `key` (no key for dropped bytes). The opening of a
+  // control string sets string_.
+  std::size_t DecodeEscape(std::optional<KeyEvent>& key);
+  // Skips the body of a control string from `start`; where the held bytes
+  // go on after it, or held_.size() when it has not ended yet.
+  std::size_t SkipString(std::size_t start);
   std::size_t DecodeUtf8(std::optional<KeyEvent>& key) const;
 
   bool utf8_;
   std::vector<KeySequence> known_;
   std::string held_;
   std::deque<KeyEvent> keys_;
+  // A control string being skipped: one ended by ST (ESC \) alone, or an
+  // operating-system command, which BEL ends too.
+  enum class String : std::uint8_t { None, UpToTerminator, Command };
+  String string_ = String::None;
 };
 
 }  // namespace folimatic

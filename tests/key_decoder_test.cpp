@@ -52,7 +52,6 @@ TEST(KeyDecoderTest, DecodesTheKeysTerminalsSend) {
        {Special(K::Function), Special(K::Function), Special(K::Function), Special(K::Function)}},
       {"F12", "\x1b[24~", {Special(K::Function)}},
       {"unknown CSI taken whole", "\x1b[99;7zq", {Special(K::Other), Char('q')}},
-      {"private CSI", "\x1b[?1;2c", {Special(K::Other)}},
       {"unknown tilde number", "\x1b[42~", {Special(K::Other)}},
       {"Alt with a letter", "\x1bx", {Special(K::Other)}},
       {"lone escape after the timeout", "\x1b", {Char(27)}},
@@ -66,6 +65,68 @@ TEST(KeyDecoderTest, DecodesTheKeysTerminalsSend) {
       {"cut-off UTF-8 is dropped", "a\xe2\x95", {Char('a')}},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
+}
+
+// The terminal's replies and reports, around a key typed before and after
+// each: fed whole, then one byte a read, then cut in two with the escape
+// timeout passing between (the sequence has begun, so it waits on). Only the
+// two keys come out.
+TEST(KeyDecoderTest, TerminalRepliesAreDroppedWholeEvenInParts) {
+  const std::vector<std::pair<const char*, std::string>> replies = {
+      {"OSC colour, ended by ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\"},
+      {"OSC colour, ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07"},
+      {"DCS", "\x1bP1$r0;1m\x1b\\"},
+      {"DCS with a BEL inside", "\x1bP>|term(1)\x07x\x1b\\"},
+      {"APC", "\x1b_Gi=1;OK\x1b\\"},
+      {"PM", "\x1b^note\x1b\\"},
+      {"SOS", "\x1bXstring\x1b\\"},
+      {"cursor position report", "\x1b[24;80R"},
+      {"primary device attributes", "\x1b[?62;22c"},
+      {"secondary device attributes", "\x1b[>41;380;0c"},
+      {"device status", "\x1b[0n"},
+      {"private mode report", "\x1b[?2004;2$y"},
+  };
+  const std::vector<KeyEvent> keys = {KeyEvent{'a', SpecialKey::None}, KeyEvent{'c', SpecialKey::None}};
+  for (const auto& [name, reply] : replies) {
+    SCOPED_TRACE(name);
+    const std::string bytes = "a" + reply + "c";
+    EXPECT_EQ(Decode(bytes), keys);
+
+    KeyDecoder bytewise(true);
+    for (const char b : bytes) bytewise.Feed(std::string(1, b));
+    EXPECT_FALSE(bytewise.Holding());
+    EXPECT_EQ(Drain(bytewise), keys);
+
+    for (std::size_t cut = 2; cut < reply.size(); ++cut) {
+      KeyDecoder split(true);
+      split.Feed("a" + reply.substr(0, cut));
+      EXPECT_TRUE(split.HoldingSequence()) << cut;
+      split.Feed(reply.substr(cut) + "c");
+      EXPECT_EQ(Drain(split), keys) << cut;
+    }
+  }
+}
+
+// An escape with [ or ] after it opens a sequence, which waits for its rest
+// longer than an escape alone; cut off, a reply gives nothing, a key an
+// unknown key, and an escape that a byte other than \ follows ends a string.
+TEST(KeyDecoderTest, OpenedSequencesWaitAndEndAsTheirKind) {
+  KeyDecoder decoder(true);
+  decoder.Feed("\x1b");
+  EXPECT_TRUE(decoder.Holding());
+  EXPECT_FALSE(decoder.HoldingSequence());
+  decoder.Feed("]");
+  EXPECT_TRUE(decoder.HoldingSequence());
+  decoder.Feed("11;rgb:ff");
+  decoder.Flush();
+  EXPECT_FALSE(decoder.Holding());
+  EXPECT_EQ(Drain(decoder), std::vector<KeyEvent>{});
+
+  using K = SpecialKey;
+  EXPECT_EQ(Decode("\x1b[?6"), std::vector<KeyEvent>{});
+  EXPECT_EQ(Decode("\x1b[1;"), std::vector<KeyEvent>{Special(K::Other)});
+  EXPECT_EQ(Decode("\x1b]0;title\x1b[Aq"), (std::vector<KeyEvent>{Special(K::Up), Char('q')}));
+  EXPECT_EQ(Decode("\x1bOR"), std::vector<KeyEvent>{Special(K::Function)});
 }
 
 TEST(KeyDecoderTest, OutsideUtf8BytesPassAsTheyAre) {
