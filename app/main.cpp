@@ -8,6 +8,7 @@
 #include "app/folimatic.h"
 #include "platform/channels.h"
 #include "platform/console.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "folimatic: internal failure: %s\n", failure.what());
     return 70;
   }
-  terminal->Close(end.normalEnd);
+  // The quit of the main menu and an end asked for by a signal leave the
+  // terminal cleared; the other ends (the error trap's) leave their screen.
+  terminal->Close(end.normalEnd || folimatic::signals::PendingEnd() != 0);
   return end.status;
 }

@@ -66,11 +66,6 @@ void Console::TabTo(int column) {
 }
 
 KeyEvent Console::NextKey() {
-  if (!waiting_.empty()) {
-    const KeyEvent key = waiting_.front();
-    waiting_.pop_front();
-    return key;
-  }
   Flush();
   return *backend_.WaitKey(std::nullopt);
 }
@@ -81,14 +76,8 @@ char Console::ReadKey() {
 }
 
 std::string Console::PollKey() {
-  std::optional<KeyEvent> key;
-  if (!waiting_.empty()) {
-    key = waiting_.front();
-    waiting_.pop_front();
-  } else {
-    Flush();
-    key = backend_.WaitKey(backend_.Now() + kPollIdle);
-  }
+  Flush();
+  const std::optional<KeyEvent> key = backend_.WaitKey(backend_.Now() + kPollIdle);
   if (!key) return {};
   return std::string(1, key->special == SpecialKey::None ? static_cast<char>(key->ch) : '\0');
 }
@@ -103,14 +92,10 @@ void Console::PlayTone(int hertz, double ticks) {
 
 void Console::Pause(int seconds) {
   Flush();
-  if (!waiting_.empty() || seconds <= 0) return;
-  if (auto key = backend_.WaitKey(backend_.Now() + std::chrono::seconds(seconds))) waiting_.push_back(*key);
+  if (seconds > 0) backend_.WaitUntilKeyWaits(backend_.Now() + std::chrono::seconds(seconds));
 }
 
-void Console::DiscardTypeAhead() {
-  waiting_.clear();
-  backend_.DiscardTypeAhead();
-}
+void Console::DiscardTypeAhead() { backend_.DiscardTypeAhead(); }
 
 // The line editor: the answer is edited in place from the cursor on, over
 // as many rows as it needs up to the end of the text view. With

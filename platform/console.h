@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 
@@ -57,7 +56,8 @@ class Console {
 
   // Returns at once; the next PlayTone first waits until this tone has ended.
   void PlayTone(int hertz, double ticks);
-  // Ends early when a key is pressed; that key stays waiting.
+  // Ends early when a key is pressed; that key stays waiting (and reaches
+  // the shell if the program ends before reading it).
   void Pause(int seconds);
   // Drops every key typed ahead (the fatal stop).
   void DiscardTypeAhead();
@@ -112,7 +112,6 @@ class Console {
 
   ConsoleBackend& backend_;
   Screen screen_;
-  std::deque<KeyEvent> waiting_;  // keys taken from the terminal but not yet read
   Clock::time_point toneEnds_{};
   Clock::time_point lastFlush_{};
   std::uint64_t flushedGeneration_ = ~std::uint64_t{0};

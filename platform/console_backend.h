@@ -47,6 +47,10 @@ class ConsoleBackend {
   // Waits for the next key until the deadline (for ever without one); empty
   // when the deadline passed first.
   virtual std::optional<KeyEvent> WaitKey(std::optional<Clock::time_point> deadline) = 0;
+  // Waits until a key is there or the deadline passed (false); takes no
+  // key, which stays for the next WaitKey or, when the program ends first,
+  // for the shell.
+  virtual bool WaitUntilKeyWaits(Clock::time_point deadline) = 0;
   virtual Clock::time_point Now() = 0;
   // Lets time pass without taking any key.
   virtual void SleepUntil(Clock::time_point until) = 0;

@@ -10,20 +10,25 @@
 #include <climits>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/signals.h"
-#include "platform/terminfo_keys.h"
+#include "platform/terminfo.h"
 
 namespace folimatic {
 
 namespace {
 
-// How long a lone escape waits for the rest of a key sequence.
+// How long a lone escape waits for the rest of a key sequence; past it the
+// escape is the Escape key.
 constexpr auto kEscapeWait = std::chrono::milliseconds(25);
+// How long a control sequence or a control string that has begun waits for
+// its next byte: a terminal's reply may come in parts, some way apart.
+constexpr auto kSequenceWait = std::chrono::milliseconds(1000);
 // How long closing waits for a terminal that takes no output.
 constexpr int kCloseWaitMilliseconds = 200;
 
@@ -39,28 +44,6 @@ int MillisecondsUntil(Clock::time_point now, Clock::time_point until) {
   return static_cast<int>(std::min<long long>(wait, INT_MAX));
 }
 
-// While it stands, the terminal may be written to and set from the
-// background without SIGTTOU. Ctrl-Z stops our whole process group, so a
-// shell script that started us is stopped, and the shell has taken the
-// terminal back, before we give the terminal its modes back; stopped there
-// by SIGTTOU, the resumption would only finish that stop and the one we
-// raise next would never be ended.
-class BackgroundAllowed {
- public:
-  BackgroundAllowed() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGTTOU, &ignore, &previous_);
-  }
-  ~BackgroundAllowed() { sigaction(SIGTTOU, &previous_, nullptr); }
-  BackgroundAllowed(const BackgroundAllowed&) = delete;
-  BackgroundAllowed& operator=(const BackgroundAllowed&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
-
 bool IsGoneError(int error) { return error == EIO || error == ENXIO || error == EPIPE || error == EBADF; }
 
 }  // namespace
@@ -74,6 +57,13 @@ std::unique_ptr<Terminal> Terminal::Open(std::string& whyNot) {
     whyNot = "standard output is not a terminal; run it in a terminal window";
     return nullptr;
   }
+  TerminfoEntry entry = LookUpTerminal(kOutput);
+  if (!entry.placesCursor) {
+    const char* name = std::getenv("TERM");
+    whyNot = std::string("the terminal \"") + (name != nullptr ? name : "") +
+             "\" cannot move its cursor about the screen; run it in a full-screen terminal";
+    return nullptr;
+  }
   termios original{};
   if (tcgetattr(kInput, &original) != 0) {
     whyNot = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
@@ -82,9 +72,12 @@ std::unique_ptr<Terminal> Terminal::Open(std::string& whyNot) {
   // Only the character type matters here; numbers stay in the C locale.
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  auto terminal = std::unique_ptr<Terminal>(new Terminal(original, utf8, TerminfoKeySequences(kOutput)));
+  auto terminal = std::unique_ptr<Terminal>(new Terminal(original, utf8, std::move(entry.keys)));
   signals::Install();
   terminal->EnterRawMode();
+  signals::ArmSuspend(kInput, terminal->original_, terminal->raw_);
+  signals::SetRedraw([](void* context) { static_cast<Terminal*>(context)->RedrawIfAsked(); }, terminal.get());
+  terminal->UpdateLeaveBytes();
   terminal->QuerySize();
   return terminal;
 }
@@ -117,7 +110,10 @@ Terminal::Terminal(const termios& original, bool utf8, std::vector<KeySequence> 
 
 Terminal::~Terminal() { Close(false); }
 
-void Terminal::EnterRawMode() { tcsetattr(kInput, TCSANOW, &raw_); }
+void Terminal::EnterRawMode() {
+  const signals::TerminalHold hold;
+  tcsetattr(kInput, TCSANOW, &raw_);
+}
 
 void Terminal::QuerySize() {
   winsize size{};
@@ -139,30 +135,23 @@ Clock::time_point Terminal::Now() { return Clock::now(); }
 void Terminal::ServiceSignals() {
   signals::ThrowIfEnding();
   if (signals::TakeSuspend()) Suspend();
-  if (signals::TakeRedraw()) {
-    QuerySize();
-    needFull_ = true;
-    if (presented_) Paint(true);
-  }
+  RedrawIfAsked();
 }
 
-void Terminal::Suspend() {
-  {
-    const BackgroundAllowed allowed;
-    out_.clear();
-    out_ += "\x1b[0m";
-    AppendLeaveBelow(out_);
-    WriteAll(out_);
-    tcsetattr(kInput, TCSANOW, &original_);
-  }
-  raise(SIGSTOP);
-  // Continued: the terminal may have been used for anything meanwhile.
-  EnterRawMode();
-  signals::ThrowIfEnding();
-  signals::TakeRedraw();  // the resumption's own request: drawn right here
+void Terminal::RedrawIfAsked() {
+  if (!signals::TakeRedraw()) return;
   QuerySize();
   needFull_ = true;
   if (presented_) Paint(true);
+}
+
+// A Ctrl-Z that came while the terminal was being written or set: answered
+// now as its handler answers the others.
+void Terminal::Suspend() {
+  signals::StopWithTerminalGivenBack();
+  // Continued: the terminal may have been used for anything meanwhile.
+  signals::ThrowIfEnding();
+  RedrawIfAsked();
 }
 
 void Terminal::WaitUntilLargeEnough() {
@@ -170,24 +159,20 @@ void Terminal::WaitUntilLargeEnough() {
     out_.clear();
     out_ += "\x1b[0m\x1b[2J\x1b[H";
     out_ += kTooSmall;
-    WriteAll(out_);
+    {
+      const signals::TerminalHold hold;
+      WriteAll(out_);
+      // Only the notice stands: Ctrl-Z leaves the row below it.
+      signals::SetLeaveBytes("\x1b[0m\r\n\x1b[J");
+    }
     bool resized = false;
     while (!resized) {
       pollfd wake{signals::WakeDescriptor(), POLLIN, 0};
-      poll(&wake, 1, -1);
+      poll(&wake, 1, signals::WaitLimit(-1));
       signals::DrainWake();
       signals::ThrowIfEnding();
       if (signals::TakeSuspend()) {
-        // Suspend would redraw the screen; here only the notice stands.
-        {
-          const BackgroundAllowed allowed;
-          out_.clear();
-          out_ += "\x1b[0m\r\n";
-          WriteAll(out_);
-          tcsetattr(kInput, TCSANOW, &original_);
-        }
-        raise(SIGSTOP);
-        EnterRawMode();
+        signals::StopWithTerminalGivenBack();
         resized = true;
       }
       if (signals::TakeRedraw()) resized = true;
@@ -208,6 +193,9 @@ void Terminal::Present(const Screen& screen) {
   wantedColumn_ = screen.Column();
   presented_ = true;
   Paint(needFull_);
+  // A Ctrl-Z that came while the screen was sent is answered before the
+  // program goes on to what may wait for long.
+  if (signals::TakeSuspend()) Suspend();
 }
 
 void Terminal::Paint(bool full) {
@@ -238,7 +226,9 @@ void Terminal::Paint(bool full) {
   const int row = std::min(wantedRow_, rowsDrawn_);
   if (cursorRow_ != row || cursorColumn_ != wantedColumn_) AppendCursorTo(row, wantedColumn_);
   needFull_ = false;
+  const signals::TerminalHold hold;
   if (!out_.empty()) WriteAll(out_);
+  UpdateLeaveBytes();
 }
 
 void Terminal::AppendNumber(int number) {
@@ -279,6 +269,7 @@ void Terminal::Gone() {
 
 void Terminal::WriteAll(const std::string& bytes) {
   if (gone_) Gone();
+  const signals::TerminalHold hold;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t written = write(kOutput, bytes.data() + done, bytes.size() - done);
@@ -300,7 +291,7 @@ void Terminal::WriteAll(const std::string& bytes) {
     }
     if (written < 0 && errno == EAGAIN) {
       pollfd fds[2] = {{kOutput, POLLOUT, 0}, {signals::WakeDescriptor(), POLLIN, 0}};
-      poll(fds, 2, -1);
+      poll(fds, 2, signals::WaitLimit(-1));
       if (fds[1].revents != 0) signals::DrainWake();
       if (signals::PendingEnd() != 0) {
         needFull_ = true;
@@ -330,7 +321,8 @@ void Terminal::WriteBestEffort(const std::string& bytes) {
   }
 }
 
-void Terminal::AppendLeaveBelow(std::string& out) {
+void Terminal::AppendLeaveBelow(std::string& out) const {
+  out += "\x1b[0m";
   if (!presented_) return;
   // Below what the screen shows: below its last row that holds any
   // character, and at least below the screen's cursor. A line feed on the
@@ -350,27 +342,38 @@ void Terminal::AppendLeaveBelow(std::string& out) {
   }
   out += "\x1b[";
   out += std::to_string(row);
-  out += ";1H\r\n";
+  out += ";1H\r\n\x1b[J";
+}
+
+void Terminal::UpdateLeaveBytes() {
+  leave_.clear();
+  AppendLeaveBelow(leave_);
+  const signals::TerminalHold hold;
+  signals::SetLeaveBytes(leave_);
 }
 
 void Terminal::Close(bool clearScreen) {
   if (closed_) return;
   closed_ = true;
-  std::string last = "\x1b[0m";
+  const signals::TerminalHold hold;
+  signals::DisarmSuspend();
+  signals::SetRedraw(nullptr, nullptr);
+  std::string last;
   if (clearScreen) {
-    last += "\x1b[2J\x1b[H";
+    last = "\x1b[0m\x1b[2J\x1b[H";
   } else {
     AppendLeaveBelow(last);
   }
   WriteBestEffort(last);
+  // TCSANOW: keys typed ahead are left for the shell.
   tcsetattr(kInput, TCSANOW, &original_);
 }
 
 void Terminal::ReadInput() {
-  char buffer[256];
-  const ssize_t got = read(kInput, buffer, sizeof buffer);
+  char byte = 0;
+  const ssize_t got = read(kInput, &byte, 1);
   if (got > 0) {
-    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+    decoder_.Feed(std::string_view(&byte, 1));
     if (decoder_.Holding()) heldSince_ = Now();
     return;
   }
@@ -385,16 +388,17 @@ std::optional<KeyEvent> Terminal::WaitKey(std::optional<Clock::time_point> deadl
     ServiceSignals();
     if (auto key = decoder_.Next()) return key;
     const Clock::time_point now = Now();
-    if (decoder_.Holding() && now >= heldSince_ + kEscapeWait) {
+    const Clock::time_point heldUntil = heldSince_ + (decoder_.HoldingSequence() ? kSequenceWait : kEscapeWait);
+    if (decoder_.Holding() && now >= heldUntil) {
       decoder_.Flush();
       continue;
     }
     if (deadline && now >= *deadline && looked) return std::nullopt;
     std::optional<Clock::time_point> wakeAt = deadline;
-    if (decoder_.Holding() && (!wakeAt || heldSince_ + kEscapeWait < *wakeAt)) wakeAt = heldSince_ + kEscapeWait;
+    if (decoder_.Holding() && (!wakeAt || heldUntil < *wakeAt)) wakeAt = heldUntil;
     const int timeout = wakeAt ? MillisecondsUntil(now, *wakeAt) : -1;
     pollfd fds[2] = {{kInput, POLLIN, 0}, {signals::WakeDescriptor(), POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout);
+    const int ready = poll(fds, 2, signals::WaitLimit(timeout));
     looked = true;
     if (ready <= 0) continue;  // timed out or interrupted by a signal
     if (fds[1].revents != 0) signals::DrainWake();
@@ -406,13 +410,30 @@ std::optional<KeyEvent> Terminal::WaitKey(std::optional<Clock::time_point> deadl
   }
 }
 
+bool Terminal::WaitUntilKeyWaits(Clock::time_point deadline) {
+  for (;;) {
+    ServiceSignals();
+    // A key decoded, or one begun; a reply that has begun is no key.
+    if (decoder_.HasKey() || (decoder_.Holding() && !decoder_.HoldingSequence())) return true;
+    const Clock::time_point now = Now();
+    if (now >= deadline) return false;
+    // Only looked at: the key stays in the terminal for whoever reads next,
+    // the shell included.
+    pollfd fds[2] = {{kInput, POLLIN, 0}, {signals::WakeDescriptor(), POLLIN, 0}};
+    if (poll(fds, 2, signals::WaitLimit(MillisecondsUntil(now, deadline))) <= 0) continue;
+    if (fds[1].revents != 0) signals::DrainWake();
+    if ((fds[0].revents & POLLIN) != 0) return true;
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) Gone();
+  }
+}
+
 void Terminal::SleepUntil(Clock::time_point until) {
   for (;;) {
     ServiceSignals();
     const Clock::time_point now = Now();
     if (now >= until) return;
     pollfd wake{signals::WakeDescriptor(), POLLIN, 0};
-    if (poll(&wake, 1, MillisecondsUntil(now, until)) > 0) signals::DrainWake();
+    if (poll(&wake, 1, signals::WaitLimit(MillisecondsUntil(now, until))) > 0) signals::DrainWake();
   }
 }
 

@@ -22,7 +22,8 @@ class Terminal : public ConsoleBackend {
  public:
   // Takes over the terminal (keys unechoed and one by one, Ctrl-C and Ctrl-Z
   // still signals) and installs the signal handlers. Empty, with the reason
-  // in whyNot, when standard input or output is not a terminal.
+  // in whyNot, when standard input or output is not a terminal or the
+  // terminal cannot place its cursor; nothing has been sent to it then.
   static std::unique_ptr<Terminal> Open(std::string& whyNot);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
@@ -30,16 +31,18 @@ class Terminal : public ConsoleBackend {
 
   void Present(const Screen& screen) override;
   std::optional<KeyEvent> WaitKey(std::optional<Clock::time_point> deadline) override;
+  bool WaitUntilKeyWaits(Clock::time_point deadline) override;
   Clock::time_point Now() override;
   void SleepUntil(Clock::time_point until) override;
   void Sound(int hertz, Clock::duration length) override;
   void Beep() override;
   void DiscardTypeAhead() override;
 
-  // Gives the terminal back as it was found. With clearScreen it is left
-  // cleared in its own colours with the cursor at the top; otherwise what
-  // was shown stays and the cursor goes to the start of the row below the
-  // screen's cursor. Later calls do nothing.
+  // Gives the terminal back as it was found, without dropping keys typed
+  // ahead. With clearScreen it is left cleared in its own colours with the
+  // cursor at the top; otherwise what was shown stays, and the rows below
+  // it, from where the cursor goes, are cleared in the terminal's own
+  // colours. Later calls do nothing.
   void Close(bool clearScreen);
 
   // The terminal shows UTF-8 (otherwise glyphs are drawn as ASCII stand-ins
@@ -60,6 +63,8 @@ class Terminal : public ConsoleBackend {
   bool LargeEnough() const { return columns_ >= kColumns && rows_ >= kRows - 1; }
   // Acts on the signals that came: ends, suspends, redraws.
   void ServiceSignals();
+  // After a resize or a resumption: the screen drawn afresh.
+  void RedrawIfAsked();
   void Suspend();
   void WaitUntilLargeEnough();
   // Sends what differs between wanted_ and shown_ (everything when full).
@@ -73,8 +78,14 @@ class Terminal : public ConsoleBackend {
   // Sends what it can without ever blocking for long or throwing.
   void WriteBestEffort(const std::string& bytes);
   [[noreturn]] void Gone();
-  // Where the shell's prompt should go after us.
-  void AppendLeaveBelow(std::string& out);
+  // What leaves the screen as it stands for the shell: the terminal's own
+  // colours, the cursor at the start of a row below everything shown, and
+  // that row and those below it cleared.
+  void AppendLeaveBelow(std::string& out) const;
+  // Hands the bytes that Ctrl-Z writes before the shell has the terminal.
+  void UpdateLeaveBytes();
+  // Reads one byte: keys typed ahead of the one wanted stay in the
+  // terminal, so that they reach the shell when the program ends.
   void ReadInput();
 
   termios original_{};
@@ -109,6 +120,7 @@ class Terminal : public ConsoleBackend {
   std::array<std::array<char, 4>, 256> glyphs_{};
   std::array<std::uint8_t, 256> glyphLengths_{};
   std::string out_;
+  std::string leave_;
 };
 
 }  // namespace folimatic

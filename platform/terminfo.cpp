@@ -1,5 +1,5 @@
 // Kept apart: the terminal database's header defines many short macros.
-#include "platform/terminfo_keys.h"
+#include "platform/terminfo.h"
 
 #include <term.h>
 
@@ -28,17 +28,22 @@ constexpr std::array<Capability, 22> kCapabilities = {{
 
 }  // namespace
 
-std::vector<KeySequence> TerminfoKeySequences(int outputDescriptor) {
-  std::vector<KeySequence> sequences;
+TerminfoEntry LookUpTerminal(int outputDescriptor) {
+  TerminfoEntry entry;
   int status = 0;
-  if (setupterm(nullptr, outputDescriptor, &status) != 0) return sequences;
+  if (setupterm(nullptr, outputDescriptor, &status) != 0) return entry;
+  entry.known = true;
+  std::string cursorAddress = "cup";
+  std::string hardcopy = "hc";
+  const char* cup = tigetstr(cursorAddress.data());
+  entry.placesCursor = cup != nullptr && cup != reinterpret_cast<const char*>(-1) && tigetflag(hardcopy.data()) <= 0;
   for (const Capability& capability : kCapabilities) {
     std::string name = capability.name;
     const char* value = tigetstr(name.data());
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) continue;
-    sequences.push_back(KeySequence{value, capability.key});
+    entry.keys.push_back(KeySequence{value, capability.key});
   }
-  return sequences;
+  return entry;
 }
 
 }  // namespace folimatic

@@ -1,5 +1,5 @@
-// The key sequences that the terminal database gives for the terminal named
-// by TERM.
+// What the terminal database says about the terminal named by TERM: whether
+// it can place its cursor, and the sequences its special keys send.
 #pragma once
 
 #include <vector>
@@ -8,7 +8,16 @@
 
 namespace folimatic {
 
-// Empty when TERM is unset or unknown.
-std::vector<KeySequence> TerminfoKeySequences(int outputDescriptor);
+struct TerminfoEntry {
+  // TERM names an entry of the database (an unset or unknown TERM is taken
+  // as a terminal of the usual ANSI kind).
+  bool known = false;
+  // The cursor can be moved to any cell: false for a dumb or a hardcopy
+  // terminal, which cannot show a screen.
+  bool placesCursor = true;
+  std::vector<KeySequence> keys;
+};
+
+TerminfoEntry LookUpTerminal(int outputDescriptor);
 
 }  // namespace folimatic

@@ -98,6 +98,10 @@ class WaitRecorder : public ScriptedBackend {
     if (!deadline) answerStarts_ = key && key->ch == 13;
     return key;
   }
+  bool WaitUntilKeyWaits(Clock::time_point deadline) override {
+    pauses.push_back(Take(*screen));
+    return ScriptedBackend::WaitUntilKeyWaits(deadline);
+  }
 
  private:
   bool answerStarts_ = true;

@@ -174,6 +174,43 @@ class SignalsEndToEndTest : public ::testing::Test {
     ASSERT_LT(SizeOf(folder_->PathOf("new.txt")), expected_->size()) << "the job ended too soon to be interrupted";
   }
 
+  // The program run from an interactive shell, which job control needs.
+  void StartShell() {
+    session_ = TmuxSession::Start("bash --norc --noprofile -i", {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}});
+    ASSERT_NE(session_, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !session_->CaptureRows().empty() && !session_->CaptureRows()[0].empty(); }, 5s));
+    // The program and what follows it in one job, so that the shell waits
+    // for both while the program is stopped (the job's shell lets Ctrl-C
+    // pass).
+    session_->SendText("cd " + folder_->Path() + " && stty -g > before && sh -c 'trap \"\" INT; \"" FOLIMATIC_BINARY
+                       "\"; echo $? > status; touch done'");
+    session_->SendKeys({"Enter"});
+    if (!session_->WaitForText("Folimatic 1.3", 10s)) GTEST_SKIP() << "the program's main menu did not appear";
+  }
+
+  // At the interactive shell's prompt: its terminal's modes, noted into the
+  // file, are those from before the program.
+  void ExpectModesAsBefore(const std::string& file) {
+    session_->SendText("stty -g > " + file);
+    session_->SendKeys({"Enter"});
+    ASSERT_TRUE(WaitFor([&] { return folder_->Read(file).ends_with("\n"); }, 5s));
+    EXPECT_EQ(folder_->Read(file), folder_->Read("before")) << "modes not restored (" << file << ")";
+  }
+
+  // The program started by StartShell has ended with the status.
+  void ExpectShellEnd(const std::string& status) {
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_->PathOf("done")); }, 20s)) << session_->CaptureText();
+    ASSERT_TRUE(WaitFor([&] { return folder_->Read("status").ends_with("\n"); }, 5s));
+    EXPECT_EQ(folder_->Read("status"), status + "\n");
+    ExpectModesAsBefore("after");
+  }
+
+  // Nothing shows, and no colour is left set.
+  void ExpectClearedScreen() {
+    const std::string screen = session_->CaptureWithEscapes();
+    EXPECT_EQ(screen.find_first_not_of("\n"), std::string::npos) << screen;
+  }
+
   // Waits for the shell to go on after the program; its exit status.
   std::string Finish() {
     EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_->PathOf("done")); }, 20s)) << session_->CaptureText();
@@ -204,27 +241,73 @@ class SignalsEndToEndTest : public ::testing::Test {
 std::string* SignalsEndToEndTest::text_ = nullptr;
 std::string* SignalsEndToEndTest::expected_ = nullptr;
 
-// Ctrl-C and SIGTERM while the job writes: the exit status of the signal,
-// the terminal's modes as they were, every line so far in the new file.
+// The end requests while the job writes: the exit status of the signal,
+// the terminal's modes as they were, the screen cleared in the terminal's
+// own colours, every line so far in the new file.
 TEST_F(SignalsEndToEndTest, EndRequestsDuringAJobRestoreTheTerminalAndKeepWholeLines) {
   struct Case {
     const char* name;
-    int signal;  // sent with kill, or 0 for Ctrl-C typed
+    int signal;         // sent with kill, or 0 for the key typed
+    const char* key;
     const char* status;
   };
-  for (const Case& c : {Case{"Ctrl-C", 0, "130"}, Case{"SIGTERM", SIGTERM, "143"}, Case{"SIGHUP", SIGHUP, "129"}}) {
+  for (const Case& c : {Case{"Ctrl-C", 0, "C-c", "130"}, Case{"Ctrl-\\", 0, "C-\\", "131"},
+                        Case{"SIGTERM", SIGTERM, "", "143"}, Case{"SIGHUP", SIGHUP, "", "129"},
+                        Case{"SIGQUIT", SIGQUIT, "", "131"}}) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
     StartProgram();
     StartFormatJob();
     if (c.signal == 0) {
-      session_->SendKeys({"C-c"});
+      session_->SendKeys({c.key});
     } else {
       ASSERT_EQ(kill(pid_, c.signal), 0);
     }
     EXPECT_EQ(Finish(), c.status);
+    ExpectClearedScreen();
     ExpectWholeLinesWritten();
+  }
+}
+
+// Ctrl-Z while the census waits for its source, a named pipe: in the open
+// (no writer yet) and in a read (a writer that sends nothing yet). The
+// program stops at once with the terminal's modes restored; after fg it
+// waits on, and the source's lines, once sent, are counted.
+TEST_F(SignalsEndToEndTest, CtrlZWhileAnOpenOrAReadOfTheSourceWaits) {
+  for (const bool writerFirst : {false, true}) {
+    SCOPED_TRACE(writerFirst ? "a read waits" : "the open waits");
+    TearDown();
+    SetUp();
+    const fs::path fifo = folder_->PathOf("quiet.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int writer = -1;
+    // Opening the writer end alone would wait for the reader; read-write does not.
+    if (writerFirst) writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    StartShell();
+    session_->SendKeys({"c"});
+    ASSERT_TRUE(session_->WaitForText("file name and path to Read", 5s)) << session_->CaptureText();
+    session_->SendText(fifo.string());
+    session_->SendKeys({"Enter"});
+    std::this_thread::sleep_for(300ms);  // in the open or the read by now
+    session_->SendKeys({"C-z"});
+    ASSERT_TRUE(session_->WaitForText("Stopped", 5s)) << session_->CaptureText();
+    ExpectModesAsBefore("suspended");
+    session_->SendText("clear");
+    session_->SendKeys({"Enter"});
+    ASSERT_TRUE(WaitFor([&] { return session_->CaptureText().find("path to Read") == std::string::npos; }, 5s));
+    session_->SendText("fg");
+    session_->SendKeys({"Enter"});
+    // Drawn again while the open or the read still waits.
+    ASSERT_TRUE(session_->WaitForText("file name and path to Read", 5s)) << session_->CaptureText();
+    if (!writerFirst) writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string lines = "one\r\ntwo\r\n";
+    ASSERT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    ::close(writer);
+    EXPECT_TRUE(session_->WaitForText("Press any key to return to main menu", 10s)) << session_->CaptureText();
+    session_->SendKeys({"C-c"});
+    ExpectShellEnd("130");
   }
 }
 
@@ -298,23 +381,13 @@ TEST_F(SignalsEndToEndTest, AResizeRedrawsInAMenuAndDuringAJob) {
 // Ctrl-Z gives the shell its terminal back as it was; fg draws the screen
 // again, and the job goes on.
 TEST_F(SignalsEndToEndTest, CtrlZAndFgRedraw) {
-  session_ = TmuxSession::Start("bash --norc --noprofile -i", {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}});
-  ASSERT_NE(session_, nullptr);
-  const std::string dir = folder_->Path();
-  ASSERT_TRUE(WaitFor([&] { return !session_->CaptureRows().empty() && !session_->CaptureRows()[0].empty(); }, 5s));
-  // The program and what follows it in one job, so that the shell waits for
-  // both while the program is stopped (the job's shell lets Ctrl-C pass).
-  session_->SendText("cd " + dir + " && stty -g > before && sh -c 'trap \"\" INT; \"" FOLIMATIC_BINARY
-                     "\"; echo $? > status; touch done'");
-  session_->SendKeys({"Enter"});
-  if (!session_->WaitForText("Folimatic 1.3", 10s)) GTEST_SKIP() << "the program's main menu did not appear";
+  StartShell();
   StartFormatJob();
   session_->SendKeys({"C-z"});
   ASSERT_TRUE(session_->WaitForText("Stopped", 5s)) << session_->CaptureText();
-  session_->SendText("stty -g > suspended; clear");
+  session_->SendText("clear");
   session_->SendKeys({"Enter"});
-  ASSERT_TRUE(WaitFor([&] { return folder_->Read("suspended").ends_with("\n"); }, 5s));
-  EXPECT_EQ(folder_->Read("suspended"), folder_->Read("before")) << "modes not restored at Ctrl-Z";
+  ExpectModesAsBefore("suspended");
   const std::uintmax_t stopped = SizeOf(folder_->PathOf("new.txt"));
   ASSERT_TRUE(WaitFor([&] { return session_->CaptureText().find("Checking") == std::string::npos; }, 5s));
   session_->SendText("fg");
@@ -323,13 +396,7 @@ TEST_F(SignalsEndToEndTest, CtrlZAndFgRedraw) {
   EXPECT_TRUE(session_->CaptureRows()[0].starts_with("\u2554\u2550")) << session_->CaptureText();
   EXPECT_TRUE(WaitFor([&] { return SizeOf(folder_->PathOf("new.txt")) > stopped; }, 10s)) << "the job did not go on";
   session_->SendKeys({"C-c"});
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_->PathOf("done")); }, 20s)) << session_->CaptureText();
-  ASSERT_TRUE(WaitFor([&] { return folder_->Read("status").ends_with("\n"); }, 5s));
-  EXPECT_EQ(folder_->Read("status"), "130\n");
-  session_->SendText("stty -g > after");
-  session_->SendKeys({"Enter"});
-  ASSERT_TRUE(WaitFor([&] { return folder_->Read("after").ends_with("\n"); }, 5s));
-  EXPECT_EQ(folder_->Read("after"), folder_->Read("before"));
+  ExpectShellEnd("130");
   ExpectWholeLinesWritten();
 }
 

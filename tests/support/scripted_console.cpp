@@ -84,6 +84,26 @@ std::optional<KeyEvent> ScriptedBackend::WaitKey(std::optional<Clock::time_point
   return next.key;
 }
 
+bool ScriptedBackend::WaitUntilKeyWaits(Clock::time_point deadline) {
+  const double asked = std::chrono::duration<double>(deadline - now_).count();
+  if (asked >= 1.0) pauses_.push_back(std::round(asked * 1000) / 1000);
+  if (keys_.empty()) {
+    if (deadline > now_) {
+      idle_ += deadline - now_;
+      now_ = deadline;
+    }
+    if (idle_ > kIdleLimit) throw ScriptEnded();
+    return false;
+  }
+  const Clock::time_point next = keys_.front().availableAt;
+  if (deadline < next) {
+    if (deadline > now_) now_ = deadline;
+    return false;
+  }
+  if (next > now_) now_ = next;
+  return true;
+}
+
 void ScriptedBackend::SleepUntil(Clock::time_point until) {
   if (until > now_) now_ = until;
 }

@@ -60,6 +60,7 @@ class ScriptedBackend : public ConsoleBackend {
 
   void Present(const Screen& screen) override;
   std::optional<KeyEvent> WaitKey(std::optional<Clock::time_point> deadline) override;
+  bool WaitUntilKeyWaits(Clock::time_point deadline) override;
   Clock::time_point Now() override { return now_; }
   void SleepUntil(Clock::time_point until) override;
   void Sound(int hertz, Clock::duration length) override;
