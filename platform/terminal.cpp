@@ -60,8 +60,8 @@ std::unique_ptr<Terminal> Terminal::Open(std::string& whyNot) {
   TerminfoEntry entry = LookUpTerminal(kOutput);
   if (!entry.placesCursor) {
     const char* name = std::getenv("TERM");
-    whyNot = std::string("the terminal \"") + (name != nullptr ? name : "") +
-             "\" cannot move its cursor about the screen; run it in a full-screen terminal";
+    whyNot = std::string("terminal \"") + (name != nullptr ? name : "") +
+             "\" cannot move its cursor: use a full-screen terminal";
     return nullptr;
   }
   termios original{};

@@ -1,6 +1,7 @@
 // The program in a real terminal: what it draws, and what it leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -92,17 +93,24 @@ class TerminalEndToEndTest : public ::testing::Test {
   }
 
   // Runs the program in a shell in the pane that notes the terminal's
-  // settings before and after it and its exit status; skips the test when
-  // no main menu comes up.
-  void StartProgram() {
-    const std::string dir = folder_->Path();
-    const std::string script = "stty -g > " + dir + "/before; '" FOLIMATIC_BINARY "'; echo $? > " + dir +
-                               "/status; stty -g > " + dir + "/after; touch " + dir + "/done";
-    session_ = TmuxSession::Start(script, {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}});
-    ASSERT_NE(session_, nullptr);
+  // settings before and after it and its exit status, then runs `after` in
+  // the pane's folder; skips the test when no main menu comes up.
+  // `limits` are set for the program alone, `term` is its TERM.
+  void StartProgram(const std::string& limits = "", const std::string& after = "",
+                    const std::string& term = "xterm-256color") {
+    Launch(limits, after, term);
     if (!session_->WaitForText("Folimatic 1.3", std::chrono::seconds(10))) {
       GTEST_SKIP() << "the program's main menu did not appear";
     }
+  }
+  void Launch(const std::string& limits, const std::string& after, const std::string& term) {
+    const std::string dir = folder_->Path();
+    // tmux sets the pane's own TERM; the program is given its own.
+    const std::string script = "cd " + dir + "; stty -g > before; (" + limits + " TERM=" + term + " exec '" FOLIMATIC_BINARY
+                               "'); echo $? > status; stty -g > after; " + (after.empty() ? "" : after + "; ") +
+                               "touch done; sleep 600";
+    session_ = TmuxSession::Start(script, {{"LC_ALL", "C.UTF-8"}});
+    ASSERT_NE(session_, nullptr);
   }
 
   // Waits for the shell script to finish; the program's exit status.
@@ -143,6 +151,47 @@ TEST_F(TerminalEndToEndTest, CtrlCEndsWithTheSignalsStatusAndRestoresTheTerminal
   StartProgram();
   session_->SendKeys({"C-c"});
   EXPECT_EQ(Finish(), "130");
+}
+
+// With no descriptor free for the signal pipe the handlers still stand:
+// Ctrl-C gives the terminal back as it was.
+TEST_F(TerminalEndToEndTest, CtrlCWithNoDescriptorFreeRestoresTheTerminal) {
+  StartProgram("ulimit -n 4;");
+  session_->SendKeys({"C-c"});
+  EXPECT_EQ(Finish(), "130");
+}
+
+// A key typed during the farewell ends it early and is not taken by the
+// program: the shell reads it after.
+TEST_F(TerminalEndToEndTest, AKeyTypedDuringTheFarewellReachesTheShell) {
+  StartProgram("", "dd bs=1 count=1 of=typed 2>/dev/null");
+  session_->SendKeys({"q"});
+  ASSERT_TRUE(session_->WaitForText("Thanks for using")) << session_->CaptureText();
+  session_->SendText("x");
+  EXPECT_EQ(Finish(), "0");
+  EXPECT_EQ(folder_->Read("typed"), "x");
+}
+
+// A terminal that cannot place its cursor is refused with one line and
+// status 2, before anything is sent to it; an unknown one is taken as an
+// ANSI terminal.
+TEST_F(TerminalEndToEndTest, ADumbTerminalIsRefusedAnUnknownOneServed) {
+  Launch("", "", "dumb");
+  EXPECT_EQ(Finish(), "2");
+  const std::string shown = session_->CaptureWithEscapes();
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+  const std::vector<std::string> rows = session_->CaptureRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], "folimatic: terminal \"dumb\" cannot move its cursor: use a full-screen terminal");
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return !row.empty(); }), 1)
+      << shown;
+
+  TearDown();
+  SetUp();
+  StartProgram("", "", "no-such-terminal");
+  EXPECT_TRUE(session_->CaptureRows()[0].starts_with("\u2554\u2550")) << session_->CaptureText();
+  session_->SendKeys({"q"});
+  EXPECT_EQ(Finish(), "0");
 }
 
 TEST_F(TerminalEndToEndTest, TooSmallATerminalShowsANoticeUntilEnlarged) {
