@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -10,7 +11,7 @@ namespace {
 
 constexpr char kEsc = 27;
 constexpr char kBell = 7;
-// A sequence longer than this without its final byte is noise.
+// A sequence that reaches this length without its final byte is noise.
 constexpr std::size_t kLongestSequence = 32;
 
 constexpr KeyEvent Char(std::uint8_t ch) { return KeyEvent{ch, SpecialKey::None}; }
@@ -216,10 +217,13 @@ std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) {
       key = Special(in[3] >= 'A' && in[3] <= 'E' ? SpecialKey::Function : SpecialKey::Other);
       return 4;
     }
+    // Only so many bytes are looked at, however they came in, so that a
+    // sequence too long to be a key ends at the same byte either way.
+    const std::size_t limit = std::min(in.size(), kLongestSequence);
     std::size_t i = 2;
     int number = -1;
     bool privateForm = false;
-    while (i < in.size() && IsParameter(static_cast<unsigned char>(in[i]))) {
+    while (i < limit && IsParameter(static_cast<unsigned char>(in[i]))) {
       const char c = in[i];
       if (c >= '0' && c <= '9') {
         if (number < 0) number = 0;
@@ -227,7 +231,7 @@ std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) {
       } else if (c == ';' || c == ':') {
         if (number < 0) number = 1;
         // Later parameters (modifiers) do not change the key.
-        while (i + 1 < in.size() && IsParameter(static_cast<unsigned char>(in[i + 1]))) ++i;
+        while (i + 1 < limit && IsParameter(static_cast<unsigned char>(in[i + 1]))) ++i;
       } else {
         privateForm = true;
       }
@@ -241,17 +245,15 @@ std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) {
       key = Special(TildeKey(number));
       return i + 1;
     }
-    while (second == '[' && i < in.size() && IsIntermediate(static_cast<unsigned char>(in[i]))) {
+    while (second == '[' && i < limit && IsIntermediate(static_cast<unsigned char>(in[i]))) {
       intermediates = true;
       ++i;
     }
-    if (i >= in.size()) {
-      if (in.size() > kLongestSequence) {
-        if (!privateForm) key = Special(SpecialKey::Other);
-        return in.size();
-      }
-      return 0;
+    if (i >= kLongestSequence) {
+      if (!privateForm) key = Special(SpecialKey::Other);  // noise, cut at the longest
+      return i;
     }
+    if (i >= in.size()) return 0;
     const char final = in[i];
     if (!IsFinal(static_cast<unsigned char>(final))) {
       // Broken off by a byte that cannot be part of it: the sequence so far

@@ -170,7 +170,8 @@ void Terminal::WaitUntilLargeEnough() {
       pollfd wake{signals::WakeDescriptor(), POLLIN, 0};
       poll(&wake, 1, signals::WaitLimit(-1));
       signals::DrainWake();
-      signals::ThrowIfEnding();
+      // Only an end is acted on here: a redraw asked for now is this loop's.
+      if (signals::PendingEnd() != 0) signals::ThrowIfEnding();
       if (signals::TakeSuspend()) {
         signals::StopWithTerminalGivenBack();
         resized = true;

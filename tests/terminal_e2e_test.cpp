@@ -156,7 +156,9 @@ TEST_F(TerminalEndToEndTest, CtrlCEndsWithTheSignalsStatusAndRestoresTheTerminal
 // With no descriptor free for the signal pipe the handlers still stand:
 // Ctrl-C gives the terminal back as it was.
 TEST_F(TerminalEndToEndTest, CtrlCWithNoDescriptorFreeRestoresTheTerminal) {
+  // A sanitizer's run-time needs descriptors of its own and may not start.
   StartProgram("ulimit -n 4;");
+  if (IsSkipped()) return;
   session_->SendKeys({"C-c"});
   EXPECT_EQ(Finish(), "130");
 }
