@@ -1,9 +1,9 @@
 #include "app/main_menu.h"
 
-#include "app/frame.h"
 #include "app/help_screen.h"
 #include "app/sub_menus.h"
 #include "jobs/check_file.h"
+#include "jobs/frame.h"
 
 namespace folimatic {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "app/frame.h"
 #include "app/help_screen.h"
 #include "app/main_menu.h"
+#include "jobs/frame.h"
 #include "jobs/job_screen.h"
 #include "jobs/page_jobs.h"
 

@@ -1,10 +1,12 @@
+// Main menu key C: the census of a file's page breaks and lines, and the
+// report of how many pages it holds.
 #include "jobs/check_file.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "app/frame.h"
+#include "jobs/frame.h"
 #include "jobs/job_screen.h"
 #include "jobs/page_rules.h"
 

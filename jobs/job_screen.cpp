@@ -1,8 +1,10 @@
+// The job screen's parts drawn in full: the panel's frame, the range line
+// and the page counter.
 #include "jobs/job_screen.h"
 
 #include <cstring>
 
-#include "app/frame.h"
+#include "jobs/frame.h"
 
 namespace folimatic {
 

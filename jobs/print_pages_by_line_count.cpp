@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/frame.h"
+#include "jobs/frame.h"
 #include "jobs/job_screen.h"
 #include "jobs/page_jobs.h"
 #include "jobs/page_rules.h"

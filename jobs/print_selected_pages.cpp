@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/frame.h"
+#include "jobs/frame.h"
 #include "jobs/job_screen.h"
 #include "jobs/page_jobs.h"
 #include "jobs/page_rules.h"
@@ -30,7 +30,7 @@ void PrintSelectedPages(Devices& devices) {
 
   LoopScreen screen(console, RangeText{3, "Checking  ", sourceName, firstPage, lastPage});
   while (!channels.AtEnd(1) && currentPage <= lastReached) {
-    DrawFrame(console);  // drawn again for every line, over the panel's corners
+    screen.Frame();  // drawn again for every line, over the panel's corners
     channels.ReadLine(1, currentLine);
     screen.RangeLine();
     PreviewPanel(console, currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);

@@ -1,3 +1,5 @@
+// The console on its backend: writes into the screen, flushes at a bounded
+// rate and whenever the program waits, keys, tones, and the line editor.
 #include "platform/console.h"
 
 #include <algorithm>
@@ -40,11 +42,10 @@ void Console::AfterWriteSlow() {
 }
 
 void Console::Flush() {
-  screen_.Settle();
   lastFlush_ = backend_.Now();
-  if (screen_.Generation() == flushedGeneration_) return;
-  flushedGeneration_ = screen_.Generation();
+  if (!screen_.Dirty()) return;
   backend_.Present(screen_);
+  screen_.ClearDirty();
 }
 
 void Console::ClearScreen() {
@@ -53,12 +54,6 @@ void Console::ClearScreen() {
 }
 
 void Console::SetColour(int foreground, int background) { screen_.SetColour(foreground, background); }
-
-void Console::PutBox(int top, int bottom, const Screen::BoxGlyphs& glyphs) {
-  screen_.PutBox(top, bottom, glyphs);
-  screen_.NoteFrame(top, bottom, glyphs);
-  AfterWrite();
-}
 
 void Console::TabTo(int column) {
   screen_.TabTo(column);

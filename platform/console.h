@@ -62,40 +62,16 @@ class Console {
   // Drops every key typed ahead (the fatal stop).
   void DiscardTypeAhead();
 
-  // A frame from row `top` to row `bottom` (see Screen::PutBox), remembered
-  // as standing until one of its cells is written.
-  void PutBox(int top, int bottom, const Screen::BoxGlyphs& glyphs);
-  // See Screen::RepairBox.
-  bool RepairBox(int top, int bottom, const Screen::BoxGlyphs& glyphs) {
-    if (!screen_.RepairBox(top, bottom, glyphs)) return false;
-    AfterWrite();
-    return true;
-  }
-
-  // See Screen::BeginStamp, EndStamp and PutStamp.
-  void BeginStamp() { screen_.BeginStamp(); }
-  void EndStamp(Screen::Stamp& stamp) { screen_.EndStamp(stamp); }
-  bool PutStamp(Screen::Stamp& stamp) {
-    if (!screen_.PutStamp(stamp)) return false;
-    AfterWrite();
-    return true;
-  }
-
-  // Notes an item just written on one row as standing (Screen::NoteStanding).
-  std::uint64_t NoteStanding(int row, int first, int last) { return screen_.NoteStanding(row, first, last); }
-
-  // Whether a noted item still stands (Screen::Stands), and the colour.
-  bool Stands(std::uint64_t ticket) const { return screen_.Stands(ticket); }
   std::uint8_t Attribute() const { return screen_.Attribute(); }
 
   // Shows the screen now.
   void Flush();
 
-  // The screen with every cell as written (see Screen::Settle).
-  const Screen& screen() {
-    screen_.Settle();
-    return screen_;
-  }
+  // The screen as written. Whoever writes it directly (a part put back cell
+  // by cell) sees to it that nothing needs to beep; it is shown at the next
+  // flush like every other write.
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
 
  private:
   // After every write: beeps asked for by byte 7 sound, and now and then the
@@ -114,7 +90,6 @@ class Console {
   Screen screen_;
   Clock::time_point toneEnds_{};
   Clock::time_point lastFlush_{};
-  std::uint64_t flushedGeneration_ = ~std::uint64_t{0};
   int writesSinceClockCheck_ = 0;
   bool utf8Names_ = true;
 };

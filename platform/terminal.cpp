@@ -1,3 +1,5 @@
+// The real terminal: raw mode, the key bytes decoded, the screen sent as the
+// cells that changed, tones through the speaker, and the signals serviced.
 #include "platform/terminal.h"
 
 #include <langinfo.h>
@@ -185,7 +187,9 @@ void Terminal::WaitUntilLargeEnough() {
 
 void Terminal::Present(const Screen& screen) {
   ServiceSignals();
-  for (int row = 1; row <= kRows; ++row) {
+  // only the rows written since the last time can differ from what was sent
+  for (std::uint32_t rows = screen.DirtyRows() & (((1U << kRows) - 1) << 1); rows != 0; rows &= rows - 1) {
+    const int row = __builtin_ctz(rows);
     for (int column = 1; column <= kColumns; ++column) {
       wanted_[(row - 1) * kColumns + (column - 1)] = screen.At(row, column);
     }

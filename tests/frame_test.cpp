@@ -1,8 +1,8 @@
-// The frame: drawn whole the first time, and drawn again over whatever has
-// touched its cells since; a frame that still stands only moves the cursor.
+// The frame: drawn again over whatever has touched its cells since, it writes
+// only its own cells and leaves the cursor below its bottom row.
 #include <gtest/gtest.h>
 
-#include "app/frame.h"
+#include "jobs/frame.h"
 #include "tests/support/scripted_console.h"
 
 namespace folimatic {

@@ -1,6 +1,7 @@
 // The loop screen of the page jobs leaves every cell, the cursor and the
 // colour exactly as drawing each part in full would, whatever the lines hold
-// and whatever else writes over the frame or looks at the screen.
+// and whatever else writes over the frame or looks at the screen; and the
+// page rules.
 #include "jobs/page_rules.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
+#include "jobs/frame.h"
 #include "jobs/job_screen.h"
 #include "tests/support/scripted_console.h"
 
@@ -58,7 +59,8 @@ TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
           // mostly plain lines, now and then one of the others
           const std::string& line = pass % 3 == 0 ? lines[static_cast<std::size_t>(pass / 3) % lines.size()] : lines[0];
           const std::int16_t last = pass < 30 ? END_OF_FILE_PAGE : 40;
-          DrawFrame(quick.console);
+          LoopScreen& screen = last == END_OF_FILE_PAGE ? toEnd : toPage;
+          screen.Frame();
           DrawFrame(full.console);
           if (pass % 5 == 4) {
             // the frame as drawn is what anyone looking now sees, even where
@@ -77,7 +79,6 @@ TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
               each->console.WriteText("Disk", Ending::SameLine);
             }
           }
-          LoopScreen& screen = last == END_OF_FILE_PAGE ? toEnd : toPage;
           screen.RangeLine();
           full.console.MoveCursor(3, 5);
           RangeLine(full.console, "Checking  ", name, 1, last);

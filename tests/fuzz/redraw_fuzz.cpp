@@ -1,29 +1,25 @@
-// Drawing again without drawing: a frame that is mended row by row (or whose
-// mending is held back, and dropped when an item put back writes over it at
-// once), and an item put back from the stamp of what it wrote, leave every
-// cell, the cursor and the colour exactly as drawing them in full would,
-// whatever was written over them in between.
-#include <array>
+// The loop screen against plain drawing: whatever the lines shown in the
+// panel hold, whatever else is written anywhere and in whatever order the
+// frame, the range line and the counter are drawn again, every cell, the
+// cursor, the colour and the beeps are exactly as drawing each part in full.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "platform/screen.h"
+#include "jobs/frame.h"
+#include "jobs/job_screen.h"
+#include "jobs/page_rules.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/support/scripted_console.h"
 
 namespace {
 
+using folimatic::Console;
 using folimatic::Ending;
 using folimatic::Screen;
+using folimatic::testing::ScriptedConsole;
 
-constexpr Screen::BoxGlyphs kGlyphSets[] = {{201, 187, 200, 188, 186, 205}, {'+', '+', '+', '+', '|', '-'}};
-constexpr int kFrames[][2] = {{1, 23}, {10, 21}, {3, 3}, {2, 5}};
-
-void ExpectSame(const Screen& held, const Screen& full) {
-  // the cells as anyone who looks at them sees them; the screen under test
-  // keeps what it holds back
-  Screen quick = held;
-  quick.Settle();
+void ExpectSame(const Screen& quick, const Screen& full) {
   for (int row = 1; row <= folimatic::kRows; ++row) {
     for (int column = 1; column <= folimatic::kColumns; ++column) {
       FUZZ_CHECK(quick.At(row, column) == full.At(row, column));
@@ -35,88 +31,84 @@ void ExpectSame(const Screen& held, const Screen& full) {
   FUZZ_CHECK(quick.Attribute() == full.Attribute());
 }
 
-struct Item {
-  int row = 1;
-  int column = 1;
-  std::string text;
-  Screen::Stamp stamp;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   folimatic::fuzzing::FuzzInput input(data, size);
-  // Three items drawn again and again at their places, as a job's status
-  // lines are; any bytes, control codes included.
-  std::array<Item, 3> items;
-  for (Item& item : items) {
-    item.row = input.Between(1, folimatic::kRows);
-    item.column = input.Between(1, folimatic::kColumns);
-    item.text = std::string(input.Bytes(input.Between(0, 120)));
+  // any bytes in the name; long names run over the frame
+  const std::string name(input.Bytes(input.Between(0, 120)));
+  const std::string_view prefix = input.Byte() & 1 ? "Checking  " : "Checking   ";
+  const auto firstPage = static_cast<std::int16_t>(input.Word());
+  const std::int16_t lastPage = input.Byte() & 1 ? folimatic::END_OF_FILE_PAGE : static_cast<std::int16_t>(input.Word());
+  ScriptedConsole quick;
+  ScriptedConsole full;
+  for (ScriptedConsole* each : {&quick, &full}) {
+    each->console.ClearScreen();
+    folimatic::DrawFrame(each->console);
+    folimatic::DrawPreviewFrame(each->console);
   }
-  Screen quick;
-  Screen full;
+  folimatic::LoopScreen loop(quick.console, folimatic::RangeText{3, prefix, name, firstPage, lastPage});
+  std::int16_t quickRow = folimatic::kFirstPreviewRow;
+  std::int16_t fullRow = folimatic::kFirstPreviewRow;
   while (!input.Empty()) {
     const std::uint8_t step = input.Byte();
-    switch (step % 6) {
-      case 0: {  // someone else writes
-        const std::string_view text = input.Bytes(input.Between(0, 90));
-        const Ending ending = step & 0x80 ? Ending::NewLine : Ending::SameLine;
-        quick.WriteText(text, ending);
-        full.WriteText(text, ending);
+    switch (step % 7) {
+      case 0:
+        loop.Frame();
+        folimatic::DrawFrame(full.console);
+        break;
+      case 1:
+        loop.RangeLine();
+        full.console.MoveCursor(3, 5);
+        folimatic::RangeLine(full.console, prefix, name, firstPage, lastPage);
+        break;
+      case 2: {  // the counter, now and then one too wide for its row
+        const int column = step & 0x40 ? 50 : 55;
+        const long long number =
+            step & 0x80 ? static_cast<long long>(input.Word()) * 1000003 : static_cast<std::int16_t>(input.Byte() % 4);
+        loop.PageCounter(number, column);
+        folimatic::PageCounter(full.console, column, number);
         break;
       }
-      case 1: {
-        const int row = input.Between(0, 26);
-        const int column = input.Between(0, 81);
-        quick.MoveCursor(row, column);
-        full.MoveCursor(row, column);
+      case 3: {  // a line in the panel, mostly plain
+        const std::string line(input.Bytes(input.Between(0, 90)));
+        const auto variant = step & 0x40 ? folimatic::PanelVariant::Advancing : folimatic::PanelVariant::RepeatAtWrap;
+        folimatic::PreviewPanel(quick.console, line, 70, variant, quickRow);
+        folimatic::PreviewPanel(full.console, line, 70, variant, fullRow);
         break;
       }
-      case 2: {
-        const int foreground = input.Between(0, 3) * 5;
-        const int background = input.Between(0, 1);
-        quick.SetColour(foreground, background);
-        full.SetColour(foreground, background);
-        if (step & 0x40) {
-          quick.Clear();
-          full.Clear();
+      case 4: {  // someone else writes anywhere
+        const int row = input.Between(1, folimatic::kRows);
+        const int column = input.Between(1, folimatic::kColumns);
+        const std::string text(input.Bytes(input.Between(0, 30)));
+        for (ScriptedConsole* each : {&quick, &full}) {
+          each->console.MoveCursor(row, column);
+          each->console.WriteText(text, step & 0x80 ? Ending::NewLine : Ending::SameLine);
         }
-        break;
-      }
-      case 3: {  // a frame
-        const auto* frame = kFrames[input.Between(0, 3)];
-        const Screen::BoxGlyphs& glyphs = kGlyphSets[step & 0x40 ? 1 : 0];
-        if (!quick.RepairBox(frame[0], frame[1], glyphs)) {
-          quick.PutBox(frame[0], frame[1], glyphs);
-          quick.NoteFrame(frame[0], frame[1], glyphs);
-        }
-        full.PutBox(frame[0], frame[1], glyphs);
-        break;
-      }
-      case 4: {  // an item
-        Item& item = items[static_cast<std::size_t>(input.Between(0, 2))];
-        quick.MoveCursor(item.row, item.column);
-        if (!quick.PutStamp(item.stamp)) {
-          quick.BeginStamp();
-          quick.WriteText(item.text, Ending::NewLine);
-          quick.EndStamp(item.stamp);
-        }
-        full.MoveCursor(item.row, item.column);
-        full.WriteText(item.text, Ending::NewLine);
         break;
       }
       case 5: {
-        const int row = input.Between(1, folimatic::kRows);
-        const int column = input.Between(1, folimatic::kColumns);
-        const std::uint8_t ch = input.Byte();
-        quick.PutGlyph(row, column, ch);
-        full.PutGlyph(row, column, ch);
+        const int foreground = input.Between(0, 3) * 5;
+        const int background = input.Between(0, 1);
+        quick.console.SetColour(foreground, background);
+        full.console.SetColour(foreground, background);
         break;
       }
+      case 6:
+        if (step & 0x40) {
+          folimatic::DrawPreviewFrame(quick.console);
+          folimatic::DrawPreviewFrame(full.console);
+        } else {
+          const int row = input.Between(1, folimatic::kRows);
+          const int column = input.Between(1, folimatic::kColumns);
+          quick.console.MoveCursor(row, column);
+          full.console.MoveCursor(row, column);
+        }
+        break;
     }
-    ExpectSame(quick, full);
+    ExpectSame(quick.screen(), full.screen());
+    FUZZ_CHECK(quickRow == fullRow);
   }
-  FUZZ_CHECK(quick.TakeBeeps() == full.TakeBeeps());
+  FUZZ_CHECK(quick.backend.Beeps() == full.backend.Beeps());
   return 0;
 }
