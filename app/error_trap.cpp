@@ -1,8 +1,10 @@
+// The error trap: the message of each error number, its tones, and the
+// choice of retry, main menu or fatal stop.
 #include "app/error_trap.h"
 
 #include <string>
 
-#include "app/main_menu.h"
+#include "app/menu.h"
 
 namespace folimatic {
 

@@ -1,6 +1,8 @@
+// The main menu and the farewell screen.
 #include "app/main_menu.h"
 
 #include "app/help_screen.h"
+#include "app/menu.h"
 #include "app/sub_menus.h"
 #include "jobs/check_file.h"
 #include "jobs/frame.h"
@@ -33,23 +35,6 @@ void DrawMainMenu(Console& console) {
   throw ProgramEnd{0, true};
 }
 }  // namespace
-
-void MenuItem(Console& console, std::string_view leadIn, char key, std::string_view rest) {
-  console.SetColour(15, 1);
-  console.WriteText(leadIn, Ending::SameLine);
-  console.SetColour(14, 1);
-  console.WriteText(std::string_view(&key, 1), Ending::SameLine);
-  console.SetColour(15, 1);
-  console.WriteText(rest, Ending::NewLine);
-  console.WriteText("", Ending::NewLine);
-}
-
-char ReadMenuKey(Console& console, std::string_view keys) {
-  for (;;) {
-    const char key = UpperCase(console.ReadKey());
-    if (key != '\0' && keys.find(key) != std::string_view::npos) return key;
-  }
-}
 
 void MainMenu(Devices& devices) {
   Console& console = devices.console;

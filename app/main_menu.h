@@ -1,3 +1,5 @@
+// The main menu, from which every sub-menu, the help and the jobs are
+// reached, and the farewell screen on the way out.
 #pragma once
 
 #include "platform/console.h"
@@ -10,15 +12,5 @@ namespace folimatic {
 void MainMenu(Devices& devices);
 
 void FarewellScreen(Console& console);
-
-// A menu item on its row: the lead-in and the rest in bright white, the key
-// letter in yellow, ended by a new line and an empty row.
-void MenuItem(Console& console, std::string_view leadIn, char key, std::string_view rest);
-
-// Letters a to z become A to Z; nothing else changes.
-constexpr char UpperCase(char key) { return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key; }
-
-// Reads keys until one, turned to upper case, is among `keys`.
-char ReadMenuKey(Console& console, std::string_view keys);
 
 }  // namespace folimatic

@@ -1,9 +1,10 @@
+// The printer menu and the output-file menu, each leading to its two jobs.
 #include "app/sub_menus.h"
 
 #include <cstdint>
 
 #include "app/help_screen.h"
-#include "app/main_menu.h"
+#include "app/menu.h"
 #include "jobs/frame.h"
 #include "jobs/job_screen.h"
 #include "jobs/page_jobs.h"
