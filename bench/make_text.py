@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """Writes a benchmark source: CR LF lines of 40 to 74 bytes, by default with a
-form-feed line after every 60 of them. bench/run and bench/read_line.sh make
-their inputs with it.
+form-feed line after every 60 of them. bench/run makes its inputs with it.
 
 Usage: make_text.py PATH SIZE_IN_BYTES [--no-breaks]
 
