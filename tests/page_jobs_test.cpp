@@ -17,13 +17,15 @@
 #include "jobs/job_screen.h"
 #include "platform/channels.h"
 #include "platform/devices.h"
-#include "tests/support/scripted_console.h"
+#include "tests/support/expected_screen.h"
 #include "tests/support/recording_error_sink.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/temp_folder.h"
 
 namespace folimatic {
 namespace {
 
+using testing::ExpectedScreen;
 using testing::ScriptedBackend;
 using testing::RecordingErrorSink;
 using testing::SinkRaised;
@@ -59,103 +61,7 @@ std::string Joined(const Lines& lines, const std::string& end) {
 
 // ---- the screen at the moments a job waits ---------------------------------
 
-struct Snapshot {
-  std::string cells;  // 25 rows of 80 code page 437 bytes
-  int row = 0;
-  int column = 0;
-  bool allTextInFrameColours = true;
-};
-
-Snapshot Take(const Screen& screen) {
-  Snapshot shot;
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) {
-      const Cell& cell = screen.At(r, c);
-      shot.cells += static_cast<char>(cell.ch);
-      if (cell.ch != ' ' && cell.attribute != MakeAttribute(15, 1)) shot.allTextInFrameColours = false;
-    }
-  }
-  shot.row = screen.Row();
-  shot.column = screen.Column();
-  return shot;
-}
-
-// Keeps the screen as it stands at every timed wait (a pause) and whenever
-// the job waits for the first key of an answer.
-class WaitRecorder : public ScriptedBackend {
- public:
-  const Screen* screen = nullptr;
-  std::vector<Snapshot> questions;
-  std::vector<Snapshot> pauses;
-
-  std::optional<KeyEvent> WaitKey(std::optional<Clock::time_point> deadline) override {
-    if (deadline) {
-      pauses.push_back(Take(*screen));
-    } else if (answerStarts_) {
-      questions.push_back(Take(*screen));
-    }
-    auto key = ScriptedBackend::WaitKey(deadline);
-    if (!deadline) answerStarts_ = key && key->ch == 13;
-    return key;
-  }
-  bool WaitUntilKeyWaits(Clock::time_point deadline) override {
-    pauses.push_back(Take(*screen));
-    return ScriptedBackend::WaitUntilKeyWaits(deadline);
-  }
-
- private:
-  bool answerStarts_ = true;
-};
-
-// An expected screen, drawn by hand.
-class Canvas {
- public:
-  Canvas() : cells_(kRows * kColumns, ' ') {}
-  Canvas& Put(int row, int column, std::string_view text) {
-    cells_.replace(Index(row, column), text.size(), text);
-    return *this;
-  }
-  // A double-line box over columns 1 to 79.
-  Canvas& Box(int top, int bottom) {
-    for (int r = top + 1; r < bottom; ++r) Put(r, 1, "\xBA").Put(r, 79, "\xBA");
-    const std::string edge(77, '\xCD');
-    Put(top, 1, "\xC9" + edge + "\xBB");
-    Put(bottom, 1, "\xC8" + edge + "\xBC");
-    return *this;
-  }
-  Canvas& Cursor(int row, int column) {
-    row_ = row;
-    column_ = column;
-    return *this;
-  }
-  void ExpectShown(const Snapshot& shot) const {
-    EXPECT_EQ(Readable(shot.cells), Readable(cells_));
-    EXPECT_EQ(shot.cells, cells_);
-    EXPECT_EQ(shot.row, row_);
-    EXPECT_EQ(shot.column, column_);
-    EXPECT_TRUE(shot.allTextInFrameColours);
-  }
-
- private:
-  static std::size_t Index(int row, int column) { return static_cast<std::size_t>((row - 1) * kColumns + column - 1); }
-  static std::string Readable(const std::string& cells) {
-    std::string text;
-    for (int r = 0; r < kRows; ++r) {
-      for (int c = 0; c < kColumns; ++c) {
-        const auto ch = static_cast<unsigned char>(cells[static_cast<std::size_t>(r * kColumns + c)]);
-        text += ch == 0xBA ? '|' : ch == 0xCD ? '=' : (ch == 0xC9 || ch == 0xBB || ch == 0xC8 || ch == 0xBC) ? '+'
-                : (ch < 32 || ch > 126) ? '?' : static_cast<char>(ch);
-      }
-      text += '\n';
-    }
-    return text;
-  }
-  std::string cells_;
-  int row_ = 1;
-  int column_ = 1;
-};
-
-Canvas Framed() { return Canvas().Box(1, 23); }
+ExpectedScreen Framed() { return ExpectedScreen().Frame(); }
 int After(int column, std::string_view prompt) { return column + static_cast<int>(prompt.size()) + 2; }
 
 // ---- one run of a job in a temporary folder --------------------------------
@@ -168,11 +74,9 @@ class PageJobs : public ::testing::Test {
   std::string PrinterPath() const { return folder_.PathOf("printer"); }
 
   struct Run {
-    explicit Run(const std::string& printer) : channels(sink, ChannelSettings{.printerPath = printer}) {
-      backend.screen = &console.screen();
-    }
+    explicit Run(const std::string& printer) : channels(sink, ChannelSettings{.printerPath = printer}) {}
     RecordingErrorSink sink;
-    WaitRecorder backend;
+    ScriptedBackend backend;
     Console console{backend};
     Channels channels;
     Devices devices{console, channels};
@@ -388,7 +292,7 @@ TEST_F(PageJobs, EveryKindOfSourceGivesItsLinesToEveryJob) {
     run.backend.Type("src.txt\rx");
     CheckFile(run.devices);
     EXPECT_TRUE(run.sink.Numbers().empty());
-    return Take(run.console.screen()).cells;
+    return testing::ScreenText(run.console.screen());
   };
   const auto printByTwoLines = [this](const std::string& bytes) {
     Write("src.txt", bytes);
@@ -552,7 +456,7 @@ TEST_F(PageJobs, AKeyTypedDuringTheFinishPauseEndsItAndStaysWaiting) {
     run.backend.Type("x");
     job(run.devices);
     EXPECT_TRUE(run.sink.Numbers().empty());
-    ASSERT_FALSE(run.backend.pauses.empty());
+    ASSERT_FALSE(run.backend.ScreensAtTimedWaits().empty());
     EXPECT_LT(run.backend.Seconds(), 2.0);  // no pause ran its two seconds
     EXPECT_EQ(run.console.PollKey(), "x");
   }
@@ -565,16 +469,16 @@ TEST_F(PageJobs, PrintSelectedPagesScreens) {
   Run run(PrinterPath());
   run.backend.Type("src.txt\r2\r\r");
   PrintSelectedPages(run.devices);
-  ASSERT_EQ(run.backend.questions.size(), 3u);
-  ASSERT_EQ(run.backend.pauses.size(), 1u);
+  ASSERT_EQ(run.backend.ScreensAtQuestions().size(), 3u);
+  ASSERT_EQ(run.backend.ScreensAtTimedWaits().size(), 1u);
   const std::string last = "What is the last page to print  [End of File]  ";
   Framed()
       .Put(4, 5, "What is the file name and path to Read  ? src.txt")
       .Put(5, 5, "What is the first page to print  [1]   ? 2")
       .Put(6, 5, last + "? ")
       .Cursor(6, After(5, last))
-      .ExpectShown(run.backend.questions[2]);
-  Framed().Put(15, 15, "          -----------=[ Done ]=----------").Cursor(16, 1).ExpectShown(run.backend.pauses[0]);
+      .ExpectTextIn(run.backend.ScreensAtQuestions()[2], 'W');
+  Framed().Put(15, 15, "          -----------=[ Done ]=----------").Cursor(16, 1).ExpectTextIn(run.backend.ScreensAtTimedWaits()[0], 'W');
   EXPECT_EQ(Read("printer"), Zoned("\fbeta") + Zoned("gamma") + kFormFeedLine);
   const std::vector<testing::ToneRecord> tones = run.backend.Tones();
   ASSERT_EQ(tones.size(), 3u);
@@ -594,18 +498,18 @@ TEST_F(PageJobs, SaveSelectedPagesScreensAndThePreviewRowCarriedOver) {
   SaveSelectedPages(run.devices, previewRow);
   EXPECT_EQ(Read("out.txt"), Crlf({"three", "four", "\f", "five", "six", "seven", "eight", "nine", "ten", "eleven"}));
   EXPECT_EQ(previewRow, 14);
-  ASSERT_EQ(run.backend.questions.size(), 4u);
-  ASSERT_EQ(run.backend.pauses.size(), 2u);
+  ASSERT_EQ(run.backend.ScreensAtQuestions().size(), 4u);
+  ASSERT_EQ(run.backend.ScreensAtTimedWaits().size(), 2u);
   const std::string last = "What is the last page to save   [End Of File] ";
-  const Canvas questions = Framed()
+  const ExpectedScreen questions = Framed()
                                .Put(5, 5, "What is the file name and path to Read  ? src.txt")
                                .Put(6, 5, "What is the name and path of the new file to write ? out.txt")
                                .Put(7, 5, "What is the first page to save   [1]  ? 2")
                                .Put(8, 5, last + "? ");
-  Canvas(questions).Cursor(8, After(5, last)).ExpectShown(run.backend.questions[3]);
+  ExpectedScreen(questions).Cursor(8, After(5, last)).ExpectTextIn(run.backend.ScreensAtQuestions()[3], 'W');
   // after the loop: the panel's corners stand, the wrapped line shows twice
-  Canvas(questions)
-      .Box(10, 21)
+  ExpectedScreen(questions)
+      .Frame(10, 21)
       .Put(2, 5, "Checking   src.txt     From Page  2   to End of File")
       .Put(4, 5, "Writing    FileName  out.txt")
       .Put(11, 5, "nine")
@@ -619,8 +523,8 @@ TEST_F(PageJobs, SaveSelectedPagesScreensAndThePreviewRowCarriedOver) {
       .Put(20, 5, "nine")
       .Put(22, 55, " Reviewing Page   3 ")
       .Cursor(23, 1)
-      .ExpectShown(run.backend.pauses[0]);
-  Canvas().Put(10, 20, " ----------===[ Done ]=-------------").Cursor(11, 1).ExpectShown(run.backend.pauses[1]);
+      .ExpectTextIn(run.backend.ScreensAtTimedWaits()[0], 'W');
+  ExpectedScreen().Put(10, 20, " ----------===[ Done ]=-------------").Cursor(11, 1).ExpectTextIn(run.backend.ScreensAtTimedWaits()[1], 'W');
   EXPECT_EQ(run.backend.Pauses(), (std::vector<double>{2.0, 2.0}));
   ASSERT_EQ(run.backend.Tones().size(), 3u);
   EXPECT_EQ(run.backend.Tones()[1].hertz, 1000);
@@ -631,11 +535,11 @@ TEST_F(PageJobs, SaveSelectedPagesScreensAndThePreviewRowCarriedOver) {
   second.backend.Type("src.txt\rout.txt\r\r\r");
   SaveSelectedPages(second.devices, previewRow);
   EXPECT_EQ(previewRow, 16);
-  ASSERT_EQ(second.backend.pauses.size(), 2u);
-  const Snapshot& shown = second.backend.pauses[0];
-  EXPECT_EQ(shown.cells.substr(13 * kColumns, kColumns), "\xBA   x" + std::string(73, ' ') + "\xBA ");
-  EXPECT_EQ(shown.cells.substr(14 * kColumns + 4, 1), "y");
-  EXPECT_EQ(shown.cells.substr(10 * kColumns, kColumns), "\xBA" + std::string(77, ' ') + "\xBA ");
+  ASSERT_EQ(second.backend.ScreensAtTimedWaits().size(), 2u);
+  const Screen shown = second.backend.ScreensAtTimedWaits()[0];
+  EXPECT_EQ(testing::TextAt(shown, 14, 1, kColumns), "║   x" + std::string(73, ' ') + "║ ");
+  EXPECT_EQ(testing::TextAt(shown, 15, 5, 1), "y");
+  EXPECT_EQ(testing::TextAt(shown, 11, 1, kColumns), "║" + std::string(77, ' ') + "║ ");
 }
 
 TEST_F(PageJobs, PrintPagesByLineCountScreens) {
@@ -643,8 +547,8 @@ TEST_F(PageJobs, PrintPagesByLineCountScreens) {
   Run run(PrinterPath());
   run.backend.Type("src.txt\r\r\r2\r");
   PrintPagesByLineCount(run.devices);
-  ASSERT_EQ(run.backend.questions.size(), 4u);
-  ASSERT_EQ(run.backend.pauses.size(), 1u);
+  ASSERT_EQ(run.backend.ScreensAtQuestions().size(), 4u);
+  ASSERT_EQ(run.backend.ScreensAtTimedWaits().size(), 1u);
   const std::string lines = " Print how many lines per page  [60]   ";
   Framed()
       .Put(4, 5, "What is the file name and path to Read  ? src.txt")
@@ -652,8 +556,8 @@ TEST_F(PageJobs, PrintPagesByLineCountScreens) {
       .Put(6, 5, "What is the last page to print  [End of File] ? ")
       .Put(7, 5, lines + "? ")
       .Cursor(7, After(5, lines))
-      .ExpectShown(run.backend.questions[3]);
-  Framed().Put(15, 15, "-------------=[ Finished ]=------------").Cursor(16, 1).ExpectShown(run.backend.pauses[0]);
+      .ExpectTextIn(run.backend.ScreensAtQuestions()[3], 'W');
+  Framed().Put(15, 15, "-------------=[ Finished ]=------------").Cursor(16, 1).ExpectTextIn(run.backend.ScreensAtTimedWaits()[0], 'W');
   EXPECT_EQ(Read("printer"), Numbered(1, 2) + kFormFeedLine + Numbered(3, 4) + kFormFeedLine + Numbered(5, 5) +
                                  kFormFeedLine);
   ASSERT_EQ(run.backend.Tones().size(), 3u);
@@ -666,8 +570,8 @@ TEST_F(PageJobs, FormatWithPageBreaksScreens) {
   Run run(PrinterPath());
   run.backend.Type("src.txt\rout.txt\r\r3\r2\r");
   FormatWithPageBreaks(run.devices);
-  ASSERT_EQ(run.backend.questions.size(), 5u);
-  ASSERT_EQ(run.backend.pauses.size(), 1u);
+  ASSERT_EQ(run.backend.ScreensAtQuestions().size(), 5u);
+  ASSERT_EQ(run.backend.ScreensAtTimedWaits().size(), 1u);
   const std::string lines = "Print how many lines per page  [60]   ";
   Framed()
       .Put(5, 5, "What is the file name and path to Read  ? src.txt")
@@ -676,11 +580,11 @@ TEST_F(PageJobs, FormatWithPageBreaksScreens) {
       .Put(8, 5, "What is the last page to save [End of File] ? 3")
       .Put(9, 5, lines + "? ")
       .Cursor(9, After(5, lines))
-      .ExpectShown(run.backend.questions[4]);
+      .ExpectTextIn(run.backend.ScreensAtQuestions()[4], 'W');
   Framed()
       .Put(15, 15, "           -------------=[ Finished ]=------------")
       .Cursor(16, 1)
-      .ExpectShown(run.backend.pauses[0]);
+      .ExpectTextIn(run.backend.ScreensAtTimedWaits()[0], 'W');
   EXPECT_EQ(Read("out.txt"), Numbered(1, 2) + kFormFeedLine + Numbered(3, 4) + kFormFeedLine + Numbered(5, 5));
   ASSERT_EQ(run.backend.Tones().size(), 3u);
   EXPECT_EQ(run.backend.Tones()[1].hertz, 400);

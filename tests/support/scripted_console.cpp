@@ -1,6 +1,7 @@
 #include "tests/support/scripted_console.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/cp437.h"
 #include "platform/screen.h"
@@ -59,7 +60,25 @@ const Screen* ScriptedBackend::LastShownWith(std::string_view text) const {
   return nullptr;
 }
 
+std::vector<Screen> ScriptedBackend::ShownAt(const std::vector<std::size_t>& shows) const {
+  std::vector<Screen> screens;
+  for (const std::size_t index : shows) screens.push_back(index < shows_.size() ? shows_[index].screen : Screen());
+  return screens;
+}
+
 std::optional<KeyEvent> ScriptedBackend::WaitKey(std::optional<Clock::time_point> deadline) {
+  const std::size_t lastShown = shows_.empty() ? SIZE_MAX : shows_.size() - 1;
+  if (deadline) {
+    timedWaits_.push_back(lastShown);
+  } else if (answerStarts_) {
+    questions_.push_back(lastShown);
+  }
+  std::optional<KeyEvent> key = Next(deadline);
+  if (!deadline) answerStarts_ = key && key->ch == 13;
+  return key;
+}
+
+std::optional<KeyEvent> ScriptedBackend::Next(std::optional<Clock::time_point> deadline) {
   if (deadline) {
     const double asked = std::chrono::duration<double>(*deadline - now_).count();
     if (asked >= 1.0) pauses_.push_back(std::round(asked * 1000) / 1000);
@@ -85,6 +104,7 @@ std::optional<KeyEvent> ScriptedBackend::WaitKey(std::optional<Clock::time_point
 }
 
 bool ScriptedBackend::WaitUntilKeyWaits(Clock::time_point deadline) {
+  timedWaits_.push_back(shows_.empty() ? SIZE_MAX : shows_.size() - 1);
   const double asked = std::chrono::duration<double>(deadline - now_).count();
   if (asked >= 1.0) pauses_.push_back(std::round(asked * 1000) / 1000);
   if (keys_.empty()) {

@@ -1,6 +1,7 @@
 // A console for tests: keys go in from a script, time is virtual (pauses and
-// tones take none, but are recorded with their lengths), and the screen can
-// be read back as text and colours.
+// tones take none, but are recorded with their lengths), the screens shown and
+// those at which the program waited are kept, and a screen can be read back
+// as text and colours.
 #pragma once
 
 #include <chrono>
@@ -51,6 +52,12 @@ class ScriptedBackend : public ConsoleBackend {
   const std::vector<Shown>& Shows() const { return shows_; }
   // The last screen shown that holds `text` anywhere; fails the test if none.
   const Screen* LastShownWith(std::string_view text) const;
+  // The screens at which the program waited: at every timed wait (a pause,
+  // a poll for a key), and at every wait for the first key of an answer (the
+  // script's first key and the first after each Enter). The console shows the
+  // screen before it waits, so each is the last screen shown then.
+  std::vector<Screen> ScreensAtTimedWaits() const { return ShownAt(timedWaits_); }
+  std::vector<Screen> ScreensAtQuestions() const { return ShownAt(questions_); }
   // The virtual time that has passed, in seconds.
   double Seconds() const;
   // The pauses seen: each timed wait for a key of one second or more, as the
@@ -72,11 +79,17 @@ class ScriptedBackend : public ConsoleBackend {
     KeyEvent key;
     Clock::time_point availableAt;
   };
+  std::vector<Screen> ShownAt(const std::vector<std::size_t>& shows) const;
+  std::optional<KeyEvent> Next(std::optional<Clock::time_point> deadline);
   std::deque<Scripted> keys_;
   Clock::time_point now_{};
   std::vector<ToneRecord> tones_;
   std::vector<Shown> shows_;
   std::vector<double> pauses_;
+  // indexes into shows_ (one past the end when nothing was shown yet)
+  std::vector<std::size_t> timedWaits_;
+  std::vector<std::size_t> questions_;
+  bool answerStarts_ = true;
   Clock::time_point scriptTime_{};
   int beeps_ = 0;
   int presents_ = 0;
