@@ -8,14 +8,15 @@
 
 #include "platform/channels.h"
 #include "platform/devices.h"
-#include "tests/support/scripted_console.h"
+#include "tests/support/expected_screen.h"
 #include "tests/support/recording_error_sink.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/temp_folder.h"
 
 namespace folimatic {
 namespace {
 
-using testing::ColourMap;
+using testing::ExpectedScreen;
 using testing::RowText;
 using testing::ScriptedConsole;
 using testing::RecordingErrorSink;
@@ -61,46 +62,9 @@ struct CensusRun {
 
 // ---- golden screens, written from the layout of the screens -----------
 
-std::string Repeat(const std::string& glyph, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += glyph;
-  return text;
-}
-const std::string kTop = "╔" + Repeat("═", 77) + "╗";
-const std::string kBottom = "╚" + Repeat("═", 77) + "╝";
-// A row inside the big frame: `inside` stands in columns 2 to 78.
-std::string Framed(const std::string& inside) {
-  std::string padded = inside;
-  padded.resize(77, ' ');
-  return "║" + padded + "║";
-}
 std::string Blanks(int n) { return std::string(n, ' '); }
-
-std::vector<std::string> FramedScreen() {
-  std::vector<std::string> rows(25, Framed(""));
-  rows[0] = kTop;
-  rows[22] = kBottom;
-  rows[23] = "";
-  rows[24] = "";
-  return rows;
-}
-
-// Colour rows of 80 letters, 'W' unless painted.
-struct Colours {
-  std::vector<std::string> rows = std::vector<std::string>(25, std::string(80, 'W'));
-  void Paint(int row, int fromColumn, int toColumn, char letter) {
-    for (int c = fromColumn; c <= toColumn; ++c) rows[row - 1][c - 1] = letter;
-  }
-  std::string Map() const {
-    std::string map;
-    for (const auto& row : rows) map += row + "\n";
-    return map;
-  }
-};
-
-void ExpectScreen(const Screen& screen, const std::vector<std::string>& rows) {
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(screen, row), rows[row - 1]) << "row " << row;
-}
+// A row inside the big frame: `inside` stands in columns 2 to 78.
+std::string Framed(std::string_view inside) { return ExpectedScreen().Put(2, 2, inside).Frame().RowText(2); }
 
 TEST(CheckFileScreens, IntroductionWithTheQuestionAndAFailedOpen) {
   TempFolder folder(kFolderPrefix);
@@ -118,17 +82,16 @@ TEST(CheckFileScreens, IntroductionWithTheQuestionAndAFailedOpen) {
   EXPECT_EQ(run.screen().Row(), 10);
   EXPECT_EQ(run.screen().Column(), 1);
 
-  std::vector<std::string> rows = FramedScreen();
-  rows[2] = Framed("   Folimatic can check your file to see if it has page breaks");
-  rows[3] = Framed("   in it and if so how many pages are there.");
-  rows[5] = Framed("   Also Folimatic will automatically check to see how many pages");
-  rows[6] = Framed("   there will be based on different lines per page");
-  rows[8] = Framed("       What is the file name and path to Read  ? " + name);
-  ExpectScreen(run.screen(), rows);
+  ExpectedScreen expected;
+  expected.Put(3, 2, "   Folimatic can check your file to see if it has page breaks");
+  expected.Put(4, 2, "   in it and if so how many pages are there.");
+  expected.Put(6, 2, "   Also Folimatic will automatically check to see how many pages");
+  expected.Put(7, 2, "   there will be based on different lines per page");
+  expected.Put(9, 2, "       What is the file name and path to Read  ? " + name);
+  expected.Frame().ExpectRows(run.screen());
 
-  Colours colours;
-  colours.Paint(9, 5, 50 + static_cast<int>(name.size()), 'Y');  // question and echoed answer
-  EXPECT_EQ(ColourMap(run.screen()), colours.Map());
+  expected.Paint(9, 5, 50 + static_cast<int>(name.size()), 'Y');  // question and echoed answer
+  expected.ExpectColours(run.screen());
 }
 
 TEST(CheckFileScreens, NoBreaksReport) {
@@ -136,20 +99,19 @@ TEST(CheckFileScreens, NoBreaksReport) {
   CensusRun run;
   run.CheckFile(folder.Write("plain.txt", Lines(90)));
 
-  std::vector<std::string> rows = FramedScreen();
-  rows[4] = Framed(Blanks(21) + "Folimatic did not find page breaks");
-  rows[9] = Framed(Blanks(14) + "There will be   2  Pages at 50 Lines per page");
-  rows[10] = Framed(Blanks(14) + "There will be   2  Pages at 55 Lines per page");
-  rows[11] = Framed(Blanks(14) + "There will be   2  Pages at 60 Lines per page");
-  rows[19] = Framed(Blanks(18) + "Press any key to return to main menu");
-  ExpectScreen(run.screen(), rows);
+  ExpectedScreen expected;
+  expected.Put(5, 2, Blanks(21) + "Folimatic did not find page breaks");
+  expected.Put(10, 2, Blanks(14) + "There will be   2  Pages at 50 Lines per page");
+  expected.Put(11, 2, Blanks(14) + "There will be   2  Pages at 55 Lines per page");
+  expected.Put(12, 2, Blanks(14) + "There will be   2  Pages at 60 Lines per page");
+  expected.Put(20, 2, Blanks(18) + "Press any key to return to main menu");
+  expected.Frame().ExpectRows(run.screen());
 
-  Colours colours;
   for (int row : {10, 11, 12}) {
-    colours.Paint(row, 31, 33, 'Y');  // " 2 "
-    colours.Paint(row, 43, 45, 'Y');  // " 50", " 55", " 60"
+    expected.Paint(row, 31, 33, 'Y');  // " 2 "
+    expected.Paint(row, 43, 45, 'Y');  // " 50", " 55", " 60"
   }
-  EXPECT_EQ(ColourMap(run.screen()), colours.Map());
+  expected.ExpectColours(run.screen());
   EXPECT_TRUE(run.sc.backend.Tones().empty());
   EXPECT_TRUE(run.sink.Numbers().empty());
 }
@@ -160,29 +122,28 @@ TEST(CheckFileScreens, BreaksFoundReportWithTheWarning) {
   const std::string name = folder.Write("w.txt", Lines(100) + Breaks(2) + Lines(46) + Breaks(1));
   run.CheckFile(name);
 
-  std::vector<std::string> rows = FramedScreen();
-  rows[4] = Framed(Blanks(11) + "Folimatic was able to find page breaks .");
-  rows[6] = Framed(Blanks(17) + "There are  3  Page Breaks found using Folimatic.");
-  rows[8] = Framed(Blanks(18) + "---------=[ Warning ]=---------");
-  rows[10] = Framed(Blanks(8) + "Folimatic reports a suspicious quantity of Page Breaks");
-  rows[11] = Framed(Blanks(8) + name + "  may not be formatted properly");
-  rows[13] = Framed(Blanks(15) + "There will be   3  Pages at 50 Lines per page");
-  rows[14] = Framed(Blanks(15) + "There will be   3  Pages at 55 Lines per page");
-  rows[15] = Framed(Blanks(15) + "There will be   2  Pages at 60 Lines per page");
-  rows[19] = Framed(Blanks(18) + "Press any key to return to main menu");
-  ExpectScreen(run.screen(), rows);
+  ExpectedScreen expected;
+  expected.Put(5, 2, Blanks(11) + "Folimatic was able to find page breaks .");
+  expected.Put(7, 2, Blanks(17) + "There are  3  Page Breaks found using Folimatic.");
+  expected.Put(9, 2, Blanks(18) + "---------=[ Warning ]=---------");
+  expected.Put(11, 2, Blanks(8) + "Folimatic reports a suspicious quantity of Page Breaks");
+  expected.Put(12, 2, Blanks(8) + name + "  may not be formatted properly");
+  expected.Put(14, 2, Blanks(15) + "There will be   3  Pages at 50 Lines per page");
+  expected.Put(15, 2, Blanks(15) + "There will be   3  Pages at 55 Lines per page");
+  expected.Put(16, 2, Blanks(15) + "There will be   2  Pages at 60 Lines per page");
+  expected.Put(20, 2, Blanks(18) + "Press any key to return to main menu");
+  expected.Frame().ExpectRows(run.screen());
 
-  Colours colours;
-  colours.Paint(5, 5, 52, 'Y');
-  colours.Paint(7, 5, 66, 'Y');
-  colours.Paint(9, 20, 50, 'B');
-  colours.Paint(11, 5, 63, 'Y');
-  colours.Paint(12, 5, 40 + static_cast<int>(name.size()), 'Y');
+  expected.Paint(5, 5, 52, 'Y');
+  expected.Paint(7, 5, 66, 'Y');
+  expected.Paint(9, 20, 50, 'B');
+  expected.Paint(11, 5, 63, 'Y');
+  expected.Paint(12, 5, 40 + static_cast<int>(name.size()), 'Y');
   for (int row : {14, 15, 16}) {
-    colours.Paint(row, 32, 34, 'Y');
-    colours.Paint(row, 44, 46, 'Y');
+    expected.Paint(row, 32, 34, 'Y');
+    expected.Paint(row, 44, 46, 'Y');
   }
-  EXPECT_EQ(ColourMap(run.screen()), colours.Map());
+  expected.ExpectColours(run.screen());
   const std::vector<ToneRecord> tones = {
       {1000, 5, 0}, {1500, 5, 0}, {1000, 5, 0}, {1500, 5, 0}, {1000, 5, 0}};
   EXPECT_EQ(run.sc.backend.Tones(), tones);
