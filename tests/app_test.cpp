@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/folimatic.h"
+#include "tests/support/expected_screen.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/temp_folder.h"
 
@@ -15,6 +16,7 @@ namespace folimatic {
 namespace {
 
 using testing::ColourMap;
+using testing::ExpectedScreen;
 using testing::RowColours;
 using testing::RowText;
 using testing::ScreenText;
@@ -22,42 +24,11 @@ using testing::ScriptedConsole;
 using testing::TempFolder;
 using testing::ToneRecord;
 
-const std::string kTop = "╔" + [] { std::string s; for (int i = 0; i < 77; ++i) s += "═"; return s; }() + "╗ ";
-const std::string kBottom = "╚" + kTop.substr(3, 77 * 3) + "╝ ";
-
-// A row inside the large frame: the side at column 1, the text from column 2
-// to 78, the side at column 79 and column 80 blank.
-std::string Framed(std::string text) {
-  text = text.size() > 1 ? text.substr(1) : "";
-  text.resize(77, ' ');
-  return "║" + text + "║ ";
-}
-
-std::string Blank() { return std::string(80, ' '); }
-
 // The text of a row left of the frame's right side, trailing blanks removed.
 std::string Inside(const Screen& screen, int row) {
   std::string text = testing::TextAt(screen, row, 1, 78);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-std::string Padded(std::string text) {
-  text.resize(80, ' ');
-  return text;
-}
-
-std::string Join(const std::vector<std::string>& rows) {
-  std::string text;
-  for (const auto& row : rows) text += row + "\n";
-  return text;
-}
-
-// Colours of a row: all bright white on blue, with yellow from `from` to `to`.
-std::string WhiteWithYellow(int from = 0, int to = -1) {
-  std::string colours(80, 'W');
-  for (int c = from; c <= to; ++c) colours[static_cast<std::size_t>(c - 1)] = 'Y';
-  return colours;
 }
 
 std::string Lines(int count) {
@@ -73,24 +44,24 @@ ProgramEnd RunProgram(ScriptedConsole& sc, const Channels::FaultHook& hook = {})
   });
 }
 
-const std::string kMainMenu = Join({
-    kTop,
-    Framed("  Folimatic 1.3"),
-    Framed(""), Framed(""), Framed(""), Framed(""),
-    Framed("                       (P)rint directly to printer "),
-    Framed(""),
-    Framed("                       (F)ile generated instead of printing "),
-    Framed(""),
-    Framed("                       (C)heck file for page breaks and page Qnty "),
-    Framed(""),
-    Framed("                       (H)elp "),
-    Framed(""),
-    Framed("                       (Q)uit program and return to DOS "),
-    Framed(""), Framed(""), Framed(""), Framed(""), Framed(""), Framed(""), Framed(""),
-    kBottom,
-    Padded("                       Type your choice (P,F,H,C  or Q) here: "),
-    Blank(),
-});
+// The main menu: its texts from column 1 (under the frame's side), the key
+// letters in yellow, the prompt below the frame.
+ExpectedScreen MainMenuScreen() {
+  ExpectedScreen menu;
+  menu.Put(2, 1, "  Folimatic 1.3").Paint(2, 2, 15, 'Y');
+  const char* items[] = {"(P)rint directly to printer ", "(F)ile generated instead of printing ",
+                         "(C)heck file for page breaks and page Qnty ", "(H)elp ",
+                         "(Q)uit program and return to DOS "};
+  int row = 7;
+  for (const char* item : items) {
+    menu.Put(row, 24, item).Paint(row, 25, 25, 'Y');
+    row += 2;
+  }
+  menu.Frame();
+  menu.Put(24, 1, "                       Type your choice (P,F,H,C  or Q) here: ");
+  return menu;
+}
+const std::string kMainMenu = MainMenuScreen().Text();
 
 TEST(MainMenu, GoldenScreenAndColours) {
   ScriptedConsole sc;
@@ -98,12 +69,9 @@ TEST(MainMenu, GoldenScreenAndColours) {
   RunProgram(sc);
   const Screen* menu = sc.backend.LastShownWith("Type your choice (P,F,H,C  or Q)");
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(ScreenText(*menu), kMainMenu);
-  EXPECT_EQ(RowColours(*menu, 2), WhiteWithYellow(2, 15));
-  for (int row : {7, 9, 11, 13, 15}) EXPECT_EQ(RowColours(*menu, row), WhiteWithYellow(25, 25)) << row;
-  EXPECT_EQ(RowColours(*menu, 1), WhiteWithYellow());
-  EXPECT_EQ(RowColours(*menu, 24), WhiteWithYellow());
-  EXPECT_EQ(RowColours(*menu, 25), WhiteWithYellow());
+  const ExpectedScreen expected = MainMenuScreen();
+  EXPECT_EQ(ScreenText(*menu), expected.Text());
+  for (int row : {2, 7, 9, 11, 13, 15, 1, 24, 25}) EXPECT_EQ(RowColours(*menu, row), expected.RowColours(row)) << row;
   EXPECT_EQ(menu->Row(), 24);
   EXPECT_EQ(menu->Column(), 63);
 }
@@ -116,15 +84,15 @@ TEST(MainMenu, QuitShowsFarewellWithRisingTonesAndEndsCleared) {
   EXPECT_TRUE(end.normalEnd);
   const Screen* farewell = sc.backend.LastShownWith("Thanks for using");
   ASSERT_NE(farewell, nullptr);
-  std::vector<std::string> rows(25, Blank());
-  rows[9] = Padded("     ------------=[ Thanks for using Quenvel Software ]=------------");
-  EXPECT_EQ(ScreenText(*farewell), Join(rows));
-  EXPECT_EQ(ColourMap(*farewell), Join(std::vector<std::string>(25, std::string(80, 'W'))));
+  const ExpectedScreen expected =
+      ExpectedScreen('W').Put(10, 1, "     ------------=[ Thanks for using Quenvel Software ]=------------");
+  EXPECT_EQ(ScreenText(*farewell), expected.Text());
+  EXPECT_EQ(ColourMap(*farewell), expected.Colours());
   EXPECT_EQ(sc.backend.Tones(), (std::vector<ToneRecord>{{500, 2, 0}, {1000, 2, 0}, {1500, 2, 0}}));
   EXPECT_EQ(sc.backend.Pauses(), (std::vector<double>{2, 1}));
   // what is left behind: a cleared screen, white on black, cursor home
-  EXPECT_EQ(ScreenText(sc.screen()), Join(std::vector<std::string>(25, Blank())));
-  EXPECT_EQ(ColourMap(sc.screen()), Join(std::vector<std::string>(25, std::string(80, 'K'))));
+  EXPECT_EQ(ScreenText(sc.screen()), ExpectedScreen('K').Text());
+  EXPECT_EQ(ColourMap(sc.screen()), ExpectedScreen('K').Colours());
   EXPECT_EQ(sc.screen().Row(), 1);
   EXPECT_EQ(sc.screen().Column(), 1);
 }
@@ -179,24 +147,23 @@ TEST(SubMenus, GoldenPrinterAndOutputFileMenus) {
   ASSERT_NE(print, nullptr);
   ASSERT_NE(file, nullptr);
   const auto menu = [](const char* p, const char* f, const char* prompt) {
-    std::vector<std::string> rows{kTop};
-    for (int row = 2; row <= 22; ++row) rows.push_back(Framed(""));
-    rows[6] = Framed(std::string("             (P") + p);
-    rows[8] = Framed(std::string("             (F") + f);
-    rows[10] = Framed("             (Q)uit program and return to Main Menu ");
-    rows.push_back(kBottom);
-    rows.push_back(Padded(prompt));
-    rows.push_back(Blank());
-    return Join(rows);
+    ExpectedScreen expected;
+    expected.Put(7, 1, std::string("             (P") + p).Paint(7, 15, 15, 'Y');
+    expected.Put(9, 1, std::string("             (F") + f).Paint(9, 15, 15, 'Y');
+    expected.Put(11, 1, "             (Q)uit program and return to Main Menu ").Paint(11, 15, 15, 'Y');
+    expected.Frame().Put(24, 1, prompt);
+    return expected;
   };
   EXPECT_EQ(ScreenText(*print), menu(")rint selected pages  ", ")ile pages printed using lines per page. ",
-                                     "                       Type your choice (P,F,H  or Q) here: "));
+                                     "                       Type your choice (P,F,H  or Q) here: ")
+                                    .Text());
   EXPECT_EQ(print->Column(), 61);
-  EXPECT_EQ(ScreenText(*file), menu(")rint selected pages to a text file ",
-                                    ")ormat text to a file with Page Breaks added ",
-                                    "                       Type your choice (P,F, or Q) here: "));
+  const ExpectedScreen fileMenu = menu(")rint selected pages to a text file ",
+                                       ")ormat text to a file with Page Breaks added ",
+                                       "                       Type your choice (P,F, or Q) here: ");
+  EXPECT_EQ(ScreenText(*file), fileMenu.Text());
   EXPECT_EQ(file->Column(), 59);
-  for (int row : {7, 9, 11}) EXPECT_EQ(RowColours(*file, row), WhiteWithYellow(15, 15)) << row;
+  for (int row : {7, 9, 11}) EXPECT_EQ(RowColours(*file, row), fileMenu.RowColours(row)) << row;
 }
 
 TEST(HelpScreen, GoldenScreen) {
@@ -205,35 +172,25 @@ TEST(HelpScreen, GoldenScreen) {
   RunProgram(sc);
   const Screen* help = sc.backend.LastShownWith("Press any key to quit");
   ASSERT_NE(help, nullptr);
-  const std::string expected = Join({
-      Blank(),
-      Padded("      Basically you are using this program to pull out of a larger   "),
-      Padded("      file , a group of pages to either print now or save to a file  "),
-      "      for later printing. You will be asked what file to read and where is it.  ",
-      Blank(),
-      Padded("      If the file is in the same directory as this program just type   "),
-      Padded("      its name and extension. Example:Readme.DOC  or A:\\doc\\readme.doc"),
-      Blank(),
-      Padded("      You must also decide if you want to print now or save to another  "),
-      Padded("      file. If to a file, enter its name. Example : Newfile.txt  "),
-      Blank(),
-      Padded("      Choose what pages to include. Example: Print from pages  "),
-      Padded("      1 to 5. This will get only those pages from the input file.  "),
-      Blank(),
-      Padded("      You also have the option to print using the page breaks in the file  "),
-      Padded("      or decide to break up the file into lines per page. You decide how  "),
-      Padded("      many lines per page.   "),
-      Blank(),
-      Padded("      Most software .DOC files have Page Breaks CHR$(12)  embedded in them"),
-      Padded("      if not , then you would use the option to print a file based  "),
-      Padded("      on how many lines per page you wanted.  "),
-      Blank(),
-      Padded("                         Press any key to quit"),
-      Blank(),
-      Blank(),
-  });
-  EXPECT_EQ(ScreenText(*help), expected);
-  EXPECT_EQ(ColourMap(*help), Join(std::vector<std::string>(25, std::string(80, 'R'))));
+  ExpectedScreen expected('R');
+  expected.Put(2, 1, "      Basically you are using this program to pull out of a larger   ");
+  expected.Put(3, 1, "      file , a group of pages to either print now or save to a file  ");
+  expected.Put(4, 1, "      for later printing. You will be asked what file to read and where is it.  ");
+  expected.Put(6, 1, "      If the file is in the same directory as this program just type   ");
+  expected.Put(7, 1, "      its name and extension. Example:Readme.DOC  or A:\\doc\\readme.doc");
+  expected.Put(9, 1, "      You must also decide if you want to print now or save to another  ");
+  expected.Put(10, 1, "      file. If to a file, enter its name. Example : Newfile.txt  ");
+  expected.Put(12, 1, "      Choose what pages to include. Example: Print from pages  ");
+  expected.Put(13, 1, "      1 to 5. This will get only those pages from the input file.  ");
+  expected.Put(15, 1, "      You also have the option to print using the page breaks in the file  ");
+  expected.Put(16, 1, "      or decide to break up the file into lines per page. You decide how  ");
+  expected.Put(17, 1, "      many lines per page.   ");
+  expected.Put(19, 1, "      Most software .DOC files have Page Breaks CHR$(12)  embedded in them");
+  expected.Put(20, 1, "      if not , then you would use the option to print a file based  ");
+  expected.Put(21, 1, "      on how many lines per page you wanted.  ");
+  expected.Put(23, 1, "                         Press any key to quit");
+  EXPECT_EQ(ScreenText(*help), expected.Text());
+  EXPECT_EQ(ColourMap(*help), expected.Colours());
 }
 
 // The error trap's rows, each provoked through the census's file question
