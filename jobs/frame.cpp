@@ -7,11 +7,14 @@
 namespace folimatic {
 
 void DrawBox(Console& console, int top, int bottom) {
-  console.SetColour(kFrameForeground, kFrameBackground);
-  const auto glyph = [&console](int row, int column, std::uint8_t ch) {
-    console.MoveCursor(row, column);
+  // Straight into the screen, as one drawing: no glyph of the frame acts on
+  // the screen, and the whole frame is shown at the next flush.
+  Screen& screen = console.screen();
+  screen.SetColour(kFrameForeground, kFrameBackground);
+  const auto glyph = [&screen](int row, int column, std::uint8_t ch) {
+    screen.MoveCursor(row, column);
     const char byte = static_cast<char>(ch);
-    console.WriteText(std::string_view(&byte, 1), Ending::SameLine);
+    screen.WriteText(std::string_view(&byte, 1), Ending::SameLine);
   };
   const BoxGlyphs& g = kDoubleLine;
   glyph(top, kFrameLeft, g.topLeft);
@@ -23,10 +26,10 @@ void DrawBox(Console& console, int top, int bottom) {
     glyph(row, kFrameRight, g.vertical);
   }
   const std::string edge(kFrameRight - kFrameLeft - 1, static_cast<char>(g.horizontal));
-  console.MoveCursor(top, kFrameLeft + 1);
-  console.WriteText(edge, Ending::NewLine);
-  console.MoveCursor(bottom, kFrameLeft + 1);
-  console.WriteText(edge, Ending::NewLine);
+  screen.MoveCursor(top, kFrameLeft + 1);
+  screen.WriteText(edge, Ending::NewLine);
+  screen.MoveCursor(bottom, kFrameLeft + 1);
+  screen.WriteText(edge, Ending::NewLine);
 }
 
 }  // namespace folimatic

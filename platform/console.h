@@ -67,9 +67,9 @@ class Console {
   // Shows the screen now.
   void Flush();
 
-  // The screen as written. Whoever writes it directly (a part put back cell
-  // by cell) sees to it that nothing needs to beep; it is shown at the next
-  // flush like every other write.
+  // The screen as written. Whoever writes it directly (the frame, a part
+  // put back cell by cell) writes nothing that beeps; it is shown at the
+  // next flush like every other write.
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
 
