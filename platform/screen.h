@@ -123,7 +123,7 @@ class Screen {
     if (((scratchRows_ >> row) & 1U) == 0 || first < scratchLeft_ || last > scratchRight_) ++damage_;
   }
   void NoteWriteEverywhere() {
-    dirtyRows_ = ~std::uint32_t{0} << 1;
+    dirtyRows_ = ((1U << kRows) - 1) << 1;
     ++damage_;
   }
   // Writes `length` plain bytes at the cursor; they fit on the cursor's row.
