@@ -1,3 +1,5 @@
+// The census on a scripted console with real files in a temporary folder: its
+// screens, its counts and estimates, and how it fails.
 #include "jobs/check_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The scripted backend: keys from the script, virtual time, the screens shown
+// and those at the waits, and the readers of a screen as text and colours.
 #include "tests/support/scripted_console.h"
 
 #include <cmath>
