@@ -5,44 +5,45 @@
 #include <string>
 
 #include "app/menu.h"
+#include "platform/error_numbers.h"
 
 namespace folimatic {
 
 std::string_view ErrorText(int errorNumber) {
   switch (errorNumber) {
-    case 5: return "Illegal function call";
-    case 14: return "Out of string space";
-    case 24: return "Device timeout";
-    case 25: return "Device fault";
-    case 27: return "Out of paper";
-    case 52: return "Bad file name or number";
-    case 53: return "File not found";
-    case 54: return "Bad file mode";
-    case 55: return "File already open";
-    case 57: return "Device I/O error";
-    case 61: return "Disk full";
-    case 62: return "Input past end of file";
-    case 64: return "Bad file name";
-    case 67: return "Too many files";
-    case 68: return "Device unavailable";
-    case 70: return "Permission denied";
-    case 71: return "Disk not ready";
-    case 72: return "Disk-media error";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
+    case kIllegalFunctionCall: return "Illegal function call";
+    case kOutOfStringSpace: return "Out of string space";
+    case kDeviceTimeout: return "Device timeout";
+    case kDeviceFault: return "Device fault";
+    case kOutOfPaper: return "Out of paper";
+    case kBadFileNameOrNumber: return "Bad file name or number";
+    case kFileNotFound: return "File not found";
+    case kBadFileMode: return "Bad file mode";
+    case kFileAlreadyOpen: return "File already open";
+    case kDeviceIoError: return "Device I/O error";
+    case kDiskFull: return "Disk full";
+    case kInputPastEnd: return "Input past end of file";
+    case kBadFileName: return "Bad file name";
+    case kTooManyFiles: return "Too many files";
+    case kDeviceUnavailable: return "Device unavailable";
+    case kPermissionDenied: return "Permission denied";
+    case kDiskNotReady: return "Disk not ready";
+    case kDiskMediaError: return "Disk-media error";
+    case kPathFileAccessError: return "Path/File access error";
+    case kPathNotFound: return "Path not found";
     default: return "Unprintable error";
   }
 }
 
 void ErrorTrap::Raise(int errorNumber, const FailurePlace& place) {
   switch (errorNumber) {
-    case 64:
-    case 52:  // an empty name is a name the system cannot use either
+    case kBadFileName:
+    case kBadFileNameOrNumber:  // an empty name is a name the system cannot use either
       console_.WriteText("** ERROR - Invalid file name", Ending::NewLine);
       console_.PlayTone(500, 2);
       console_.Pause(2);
       throw ResumeMainMenu{};
-    case 71:
+    case kDiskNotReady:
       console_.WriteText("** ERROR - Disk drive not ready", Ending::NewLine);
       console_.WriteText("Press C to continue, R to restart, Q to quit: ", Ending::NewLine);
       for (;;) {
@@ -50,8 +51,8 @@ void ErrorTrap::Raise(int errorNumber, const FailurePlace& place) {
         if (key == 'C' || key == 'R') return;  // try the failed operation again
         if (key == 'Q') EndProgram(0);
       }
-    case 53:
-    case 76:
+    case kFileNotFound:
+    case kPathNotFound:
       console_.WriteText("** ERROR - File or path not found", Ending::NewLine);
       console_.PlayTone(1000, 1);
       console_.Pause(2);

@@ -24,12 +24,6 @@ constexpr std::size_t kPrinterBlockSize = 256 * 1024;
 // Interrupted calls while closing down quietly are tried again this often.
 constexpr int kQuietAttempts = 100;
 
-constexpr int kBadFileNumber = 52;
-constexpr int kBadFileMode = 54;
-constexpr int kFileAlreadyOpen = 55;
-constexpr int kInputPastEnd = 62;
-constexpr int kAccessError = 75;
-constexpr int kLineTooLong = 5;
 // The channel of the source, whose line ends a new file keeps.
 constexpr int kSourceChannel = 1;
 
@@ -112,15 +106,15 @@ struct Channels::State {
 
   // The channel, or the number of why it cannot be used as `mode`.
   int Usable(int channel, Mode mode) const {
-    if (channel < 1 || channel > kMaxChannel) return kBadFileNumber;
+    if (channel < 1 || channel > kMaxChannel) return kBadFileNameOrNumber;
     const Mode actual = channels[static_cast<std::size_t>(channel)].mode;
-    if (actual == Mode::Closed) return kBadFileNumber;
+    if (actual == Mode::Closed) return kBadFileNameOrNumber;
     return actual == mode ? 0 : kBadFileMode;
   }
   Channel& At(int channel) { return channels[static_cast<std::size_t>(channel)]; }
 
   int Free(int channel) const {
-    if (channel < 1 || channel > kMaxChannel) return kBadFileNumber;
+    if (channel < 1 || channel > kMaxChannel) return kBadFileNameOrNumber;
     return channels[static_cast<std::size_t>(channel)].mode == Mode::Closed ? 0 : kFileAlreadyOpen;
   }
 
@@ -161,7 +155,7 @@ struct Channels::State {
     if (const int error = Stat(fd, info, op)) {
       number = ErrorNumberForErrno(error, op);
     } else if (S_ISDIR(info.st_mode)) {
-      number = kAccessError;
+      number = kPathFileAccessError;
     }
     if (number) {
       ::close(fd);
@@ -462,7 +456,7 @@ void Channels::ReadLineSlowly(int channel, SourceLine& line, const Here& here) {
         return;
       case LineReader::Result::TooLong:
         // Carrying on takes the line's first part; the rest is the next line.
-        state_->Fail(kLineTooLong, op, here);
+        state_->Fail(kIllegalFunctionCall, op, here);
         return;
       case LineReader::Result::NoLine:
         state_->Fail(kInputPastEnd, op, here);

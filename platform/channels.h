@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/ending.h"
+#include "platform/error_numbers.h"
 #include "platform/failure.h"
 #include "platform/line_reader.h"
 #include "platform/printer_routes.h"
@@ -93,8 +94,5 @@ class Channels {
   std::array<LineReader*, kMaxChannel + 1> readers_{};
   std::unique_ptr<State> state_;
 };
-
-// errno of a failed file operation as the program's error number.
-int ErrorNumberForErrno(int error, Operation operation);
 
 }  // namespace folimatic

@@ -1,24 +1,4 @@
-// How the file system's failures become the program's error numbers:
-//
-//   errno                               error number
-//   ----------------------------------  -----------------------------------
-//   ENOENT, reading                     53 file not found, or 76 when a
-//                                          directory of the path is missing
-//   ENOENT, writing                     76 path not found
-//   ENOTDIR                             76 path not found
-//   EACCES, EPERM, reading              53 file not found (it cannot be
-//                                          opened)
-//   EACCES, EPERM, otherwise            75 path/file access error
-//   EISDIR (also a directory opened     75 path/file access error
-//     for reading)
-//   EROFS                               70 permission denied
-//   ETXTBSY, EBUSY, EAGAIN (a lock)     70 permission denied
-//   EMFILE, ENFILE                      67 too many files
-//   ENOSPC, EDQUOT, EFBIG               61 disk full
-//   EIO                                 72 disk-media error
-//   ENOMEDIUM, ENXIO                    71 disk not ready
-//   ENAMETOOLONG                        64 bad file name
-//   anything else                       57 device I/O error
+// Typed file names checked and turned into paths for the file system.
 //
 // Names refused before the file system sees them: an empty name 52; a
 // control character, * ?, a colon that does not follow a leading drive
@@ -32,52 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
-#include "platform/channels.h"
 #include "platform/cp437.h"
+#include "platform/error_numbers.h"
 
-namespace folimatic {
-
-int ErrorNumberForErrno(int error, Operation operation) {
-  switch (error) {
-    case ENOENT:
-      return operation == Operation::OpenForReading ? 53 : 76;
-    case ENOTDIR:
-      return 76;
-    case EACCES:
-    case EPERM:
-      return operation == Operation::OpenForReading ? 53 : 75;
-    case EISDIR:
-      return 75;
-    case EROFS:
-    case ETXTBSY:
-    case EBUSY:
-    case EAGAIN:
-      return 70;
-    case EMFILE:
-    case ENFILE:
-      return 67;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:  // past the largest file the system or its limit allows
-      return 61;
-    case EIO:
-      return 72;
-    case ENOMEDIUM:
-    case ENXIO:
-      return 71;
-    case ENAMETOOLONG:
-      return 64;
-    default:
-      return 57;
-  }
-}
-
-namespace file_names {
+namespace folimatic::file_names {
 
 namespace {
 
@@ -121,20 +63,20 @@ std::string PathOf(std::string_view typed, bool utf8Names) {
 CheckedName Check(std::string_view typed, bool utf8Names) {
   CheckedName result;
   if (typed.empty()) {
-    result.error = 52;
+    result.error = kBadFileNameOrNumber;
     return result;
   }
   const bool drive = typed.size() >= 2 && typed[1] == ':' && IsAsciiLetter(static_cast<unsigned char>(typed[0]));
   for (std::size_t i = 0; i < typed.size(); ++i) {
     const auto c = static_cast<unsigned char>(typed[i]);
     if (IsRefused(c) || (c == ':' && !(drive && i == 1))) {
-      result.error = 64;
+      result.error = kBadFileName;
       return result;
     }
   }
   // There are no drive letters here: whatever drive is named is missing.
   if (drive) {
-    result.error = 76;
+    result.error = kPathNotFound;
     return result;
   }
   result.path = PathOf(typed, utf8Names);
@@ -147,12 +89,11 @@ int OpenFailureNumber(int error, Operation operation, const std::string& path) {
     if (slash != std::string::npos) {
       const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
       struct stat info {};
-      if (stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 76;
+      if (stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
     }
-    return 53;
+    return kFileNotFound;
   }
   return ErrorNumberForErrno(error, operation);
 }
 
-}  // namespace file_names
-}  // namespace folimatic
+}  // namespace folimatic::file_names

@@ -9,14 +9,12 @@
 #include <cerrno>
 #include <thread>
 
-#include "platform/channels.h"
+#include "platform/error_numbers.h"
 
 namespace folimatic {
 
 namespace {
 
-constexpr int kNotReady = 24;
-constexpr int kDeviceIoError = 57;
 constexpr auto kBusyPoll = std::chrono::milliseconds(10);
 
 class SystemIo final : public ParallelIo {
@@ -44,9 +42,9 @@ class SystemIo final : public ParallelIo {
 int ParallelStatusNumber(int status) {
   // The paper-out and select lines are active high, the error line active
   // low; the busy line arrives inverted, so a clear bit means busy.
-  if (status & LP_POUTPA) return 27;
-  if (!(status & LP_PSELECD)) return 24;
-  if (!(status & LP_PERRORP)) return 25;
+  if (status & LP_POUTPA) return kOutOfPaper;
+  if (!(status & LP_PSELECD)) return kDeviceTimeout;
+  if (!(status & LP_PERRORP)) return kDeviceFault;
   if (!(status & LP_PBUSY)) return kParallelBusy;
   return kParallelReady;
 }
@@ -84,7 +82,7 @@ int ParallelPrinter::Busy() {
   }
   if (now - busySince_ >= busyTimeout_) {
     waiting_ = false;  // a retry waits afresh
-    return kNotReady;
+    return kDeviceTimeout;
   }
   io_->Sleep(kBusyPoll);
   return 0;

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/channels.h"
+#include "platform/error_numbers.h"
 #include "platform/signals.h"
 
 extern char** environ;
@@ -22,8 +22,6 @@ namespace folimatic {
 
 namespace {
 
-constexpr int kDeviceUnavailable = 68;
-constexpr int kNotReady = 24;
 constexpr std::size_t kReasonLimit = 4096;
 
 bool IsExecutable(const std::string& path) {
@@ -208,7 +206,7 @@ int SpoolPrinter::Submit() {
   }
   while (!reason_.empty() && (reason_.back() == '\n' || reason_.back() == '\r')) reason_.pop_back();
   if (signals::PendingEnd() != 0) return 0;  // the program is ending anyway
-  if (timedOut) return kNotReady;
+  if (timedOut) return kDeviceTimeout;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     reason_.clear();
     return 0;

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/channels.h"
+#include "platform/error_numbers.h"
 #include "platform/write_behind.h"
 
 namespace folimatic {
@@ -60,10 +60,10 @@ namespace {
 // No printer is attached.
 class NoPrinter final : public PrinterPort {
  public:
-  int Open() override { return 68; }
+  int Open() override { return kDeviceUnavailable; }
   int Write(const char*, std::size_t, std::size_t& written) override {
     written = 0;
-    return 68;
+    return kDeviceUnavailable;
   }
   int Close() override { return 0; }
   bool MakesSystemCalls() const override { return false; }

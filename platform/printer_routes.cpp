@@ -1,10 +1,10 @@
 #include "platform/printer_routes.h"
 
+#include "platform/error_numbers.h"
+
 namespace folimatic {
 
 namespace {
-
-constexpr int kDeviceUnavailable = 68;
 
 class RoutedPrinter final : public PrinterPort {
  public:
