@@ -1,3 +1,5 @@
+// The whole run of the program: the error trap armed, the main menu until the
+// end, and every channel closed on the way out.
 #include "app/folimatic.h"
 
 #include "app/error_trap.h"
@@ -6,12 +8,10 @@
 
 namespace folimatic {
 
-ProgramEnd RunFolimatic(Console& console, const ChannelSettings& settings,
-                        const std::function<void(Channels&)>& prepare) {
+ProgramEnd RunFolimatic(Console& console, const ChannelSettings& settings) {
   // The trap is armed before anything is drawn and stays armed for the run.
   ErrorTrap trap(console);
   Channels channels(trap, settings);
-  if (prepare) prepare(channels);
   Devices devices{console, channels};
 
   try {

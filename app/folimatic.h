@@ -1,6 +1,6 @@
+// The whole run of the program: the error trap armed, the main menu until the
+// end, and every channel closed on the way out.
 #pragma once
-
-#include <functional>
 
 #include "platform/channels.h"
 #include "platform/console.h"
@@ -12,8 +12,7 @@ inline constexpr const char* kVersion = "1.3";
 
 // The whole run: arms the error trap, prepares the screen and runs the main
 // menu until the program ends; returns how it ended, with every channel
-// closed. `prepare` lets a test reach the channels before the first menu.
-ProgramEnd RunFolimatic(Console& console, const ChannelSettings& settings,
-                        const std::function<void(Channels&)>& prepare = {});
+// closed.
+ProgramEnd RunFolimatic(Console& console, const ChannelSettings& settings);
 
 }  // namespace folimatic

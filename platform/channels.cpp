@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -58,15 +57,12 @@ struct Channels::State {
     std::size_t Read(char* into, std::size_t size) override {
       signals::ThrowIfEnding();
       for (;;) {
-        int error = state_.Fault(operation_);
-        if (error == 0) {
-          const ssize_t count = ::read(fd_, into, size);
-          if (count >= 0) return static_cast<std::size_t>(count);
-          error = errno;
-          if (error == EINTR) {
-            signals::ThrowIfEnding();
-            continue;
-          }
+        const ssize_t count = state_.io->Read(fd_, into, size);
+        if (count >= 0) return static_cast<std::size_t>(count);
+        const int error = errno;
+        if (error == EINTR) {
+          signals::ThrowIfEnding();
+          continue;
         }
         state_.Fail(ErrorNumberForErrno(error, operation_), operation_, here_);
       }
@@ -82,21 +78,20 @@ struct Channels::State {
   State(Channels& owner, ChannelSettings settings)
       : owner(owner),
         settings(std::move(settings)),
+        io(this->settings.fileIo ? this->settings.fileIo : SystemFileIo()),
         printer(this->settings.printerPath || !this->settings.systemPrinters
-                    ? MakePrinterPort(this->settings.printerPath)
+                    ? MakePrinterPort(this->settings.printerPath, io)
                     : MakeSystemPrinterPort(*this->settings.systemPrinters)) {}
 
   Channels& owner;
   ChannelSettings settings;
-  FaultHook hook;
+  std::shared_ptr<FileIo> io;
   std::array<Channel, kMaxChannel + 1> channels;  // 0 is not used
   std::unique_ptr<PrinterPort> printer;
   bool printerOpen = false;
   PrinterLayout layout;
   PrinterBytes printerOut;  // not yet sent: from printerWritten on
   std::size_t printerWritten = 0;
-
-  int Fault(Operation operation) const { return hook ? hook(operation) : 0; }
 
   // Hands a failure to the sink; returns when the sink asks for a retry.
   void Fail(int number, Operation operation, const Here& here) {
@@ -124,17 +119,13 @@ struct Channels::State {
     });
   }
 
-  // fstat with the fault hook: 0 or an errno.
-  int Stat(int fd, struct stat& info, Operation operation) const {
-    if (const int error = Fault(operation)) return error;
-    return ::fstat(fd, &info) == 0 ? 0 : errno;
-  }
+  // fstat: 0 or an errno.
+  int Stat(int fd, struct stat& info) const { return io->FileStat(fd, info) == 0 ? 0 : errno; }
 
-  // Opens `path` with the fault hook: the descriptor, or -errno.
-  int Open(const std::string& path, int flags, Operation operation) const {
+  // Opens `path`: the descriptor, or -errno.
+  int Open(const std::string& path, int flags) const {
     for (;;) {
-      if (const int error = Fault(operation)) return -error;
-      const int fd = ::open(path.c_str(), flags, 0666);
+      const int fd = io->Open(path, flags);
       if (fd >= 0) return fd;
       if (errno != EINTR) return -errno;
       signals::ThrowIfEnding();
@@ -148,17 +139,17 @@ struct Channels::State {
     if (const int number = Free(channel)) return number;
     const file_names::CheckedName checked = file_names::Check(name, settings.utf8Names);
     if (checked.error) return checked.error;
-    const int fd = Open(checked.path, O_RDONLY | O_CLOEXEC, op);
+    const int fd = Open(checked.path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return file_names::OpenFailureNumber(-fd, op, checked.path);
     struct stat info {};
     int number = 0;
-    if (const int error = Stat(fd, info, op)) {
+    if (const int error = Stat(fd, info)) {
       number = ErrorNumberForErrno(error, op);
     } else if (S_ISDIR(info.st_mode)) {
       number = kPathFileAccessError;
     }
     if (number) {
-      ::close(fd);
+      io->Close(fd);
       return number;
     }
     Channel& c = At(channel);
@@ -178,11 +169,11 @@ struct Channels::State {
     if (checked.error) return checked.error;
     // A file that is open on another channel is neither created nor emptied.
     struct stat info {};
-    if (::stat(checked.path.c_str(), &info) == 0 && IsOpenFile(info.st_dev, info.st_ino)) return kFileAlreadyOpen;
-    const int fd = Open(checked.path, O_WRONLY | O_CREAT | O_CLOEXEC, op);
+    if (io->Stat(checked.path, info) == 0 && IsOpenFile(info.st_dev, info.st_ino)) return kFileAlreadyOpen;
+    const int fd = Open(checked.path, O_WRONLY | O_CREAT | O_CLOEXEC);
     if (fd < 0) return file_names::OpenFailureNumber(-fd, op, checked.path);
     int number = 0;
-    if (const int error = Stat(fd, info, op)) {
+    if (const int error = Stat(fd, info)) {
       number = ErrorNumberForErrno(error, op);
     } else if (IsOpenFile(info.st_dev, info.st_ino)) {
       // It became one of ours between the look and the open.
@@ -191,18 +182,16 @@ struct Channels::State {
       // An empty file is left alone: cutting it to nothing would change
       // nothing, yet the file system takes a truncated file for one being
       // replaced and writes it out in full when it is closed.
-      int error = Fault(op);
-      if (error == 0 && ::ftruncate(fd, 0) != 0) error = errno;
-      if (error) number = ErrorNumberForErrno(error, op);
+      if (io->Truncate(fd) != 0) number = ErrorNumberForErrno(errno, op);
     }
     if (number) {
-      ::close(fd);
+      io->Close(fd);
       return number;
     }
     Channel& c = At(channel);
     c.out = std::make_unique<char[]>(kWriteBlockSize);
     c.used = c.written = 0;
-    if (S_ISREG(info.st_mode) && (c.behind = WriteBehind::Start(fd))) {
+    if (S_ISREG(info.st_mode) && (c.behind = WriteBehind::Start(*io, fd))) {
       c.spare = std::make_unique<char[]>(kWriteBlockSize);
     }
     c.fd = fd;
@@ -216,28 +205,25 @@ struct Channels::State {
   // made again when it returns. `done` always tells what went out.
   void WriteAll(int fd, const char* data, std::size_t size, std::size_t& done, Operation op, const Here& here) {
     while (done < size) {
-      int error = Fault(op);
-      if (error == 0) {
-        const ssize_t count = ::write(fd, data + done, size - done);
-        if (count >= 0) {
-          done += static_cast<std::size_t>(count);
-          continue;
-        }
-        error = errno;
-        if (error == EINTR) {
-          signals::ThrowIfEnding();
-          continue;
-        }
+      const ssize_t count = io->Write(fd, data + done, size - done);
+      if (count >= 0) {
+        done += static_cast<std::size_t>(count);
+        continue;
+      }
+      const int error = errno;
+      if (error == EINTR) {
+        signals::ThrowIfEnding();
+        continue;
       }
       Fail(ErrorNumberForErrno(error, op), op, here);
     }
   }
 
   // The same without the sink: false when the bytes cannot be written.
-  static bool WriteQuietly(int fd, const char* data, std::size_t size, std::size_t& done) {
+  bool WriteQuietly(int fd, const char* data, std::size_t size, std::size_t& done) {
     int interrupted = 0;
     while (done < size) {
-      const ssize_t count = ::write(fd, data + done, size - done);
+      const ssize_t count = io->Write(fd, data + done, size - done);
       if (count > 0) {
         done += static_cast<std::size_t>(count);
       } else if (count < 0 && errno == EINTR && ++interrupted < kQuietAttempts) {
@@ -260,7 +246,6 @@ struct Channels::State {
     }
     Settle(c, op, here);
     if (c.written == c.used) return;
-    while (const int error = Fault(op)) Fail(ErrorNumberForErrno(error, op), op, here);
     std::swap(c.out, c.spare);
     c.behind->Hand(c.spare.get() + c.written, c.used - c.written);
     c.used = c.written = 0;
@@ -283,7 +268,7 @@ struct Channels::State {
   }
 
   // The same without the sink: false when the bytes cannot be written.
-  static bool WriteOutQuietly(Channel& c) {
+  bool WriteOutQuietly(Channel& c) {
     if (WriteBehind* const behind = c.behind.get()) {
       behind->Wait();
       // Nothing after a block that would not go out, so no gap opens.
@@ -314,8 +299,7 @@ struct Channels::State {
   void OpenPrinter(const Here& here) {
     constexpr Operation op = Operation::PrinterWrite;
     while (!printerOpen) {
-      const int error = printer->MakesSystemCalls() ? Fault(op) : 0;
-      const int number = error ? ErrorNumberForErrno(error, op) : printer->Open();
+      const int number = printer->Open();
       if (number == 0) {
         printerOpen = true;
         printerOut.Reserve(kPrinterBlockSize + 256);
@@ -328,11 +312,9 @@ struct Channels::State {
   void FlushPrinter(Operation op, const Here& here) {
     signals::ThrowIfEnding();
     while (printerWritten < printerOut.size()) {
-      const int error = printer->MakesSystemCalls() ? Fault(op) : 0;
       std::size_t count = 0;
-      const int number = error ? ErrorNumberForErrno(error, op)
-                               : printer->Write(printerOut.data() + printerWritten,
-                                                printerOut.size() - printerWritten, count);
+      const int number =
+          printer->Write(printerOut.data() + printerWritten, printerOut.size() - printerWritten, count);
       printerWritten += count;
       if (number) {
         Fail(number, op, here);
@@ -362,32 +344,17 @@ struct Channels::State {
     constexpr Operation op = Operation::CloseAll;
     FlushPrinter(op, here);
     while (const int number = printer->Drain()) Fail(number, op, here);
-    for (;;) {
-      const int error = printer->MakesSystemCalls() ? Fault(op) : 0;
-      if (error) {
-        Fail(ErrorNumberForErrno(error, op), op, here);
-        continue;
-      }
-      printerOpen = false;
-      if (const int number = printer->Close()) Fail(number, op, here);
-      return;
-    }
+    printerOpen = false;
+    if (const int number = printer->Close()) Fail(number, op, here);
   }
 
   void CloseChannel(Channel& c, const Here& here) {
     constexpr Operation op = Operation::CloseAll;
     if (c.mode == Mode::Writing) WriteOut(c, op, here);
-    for (;;) {
-      if (const int error = Fault(op)) {
-        Fail(ErrorNumberForErrno(error, op), op, here);
-        continue;
-      }
-      const int fd = c.fd;
-      Forget(c);
-      // The descriptor is gone whatever close answers.
-      if (::close(fd) != 0 && errno != EINTR) Fail(ErrorNumberForErrno(errno, op), op, here);
-      return;
-    }
+    const int fd = c.fd;
+    Forget(c);
+    // The descriptor is gone whatever close answers.
+    if (io->Close(fd) != 0 && errno != EINTR) Fail(ErrorNumberForErrno(errno, op), op, here);
   }
 
   void Abandon() noexcept {
@@ -396,7 +363,7 @@ struct Channels::State {
       if (c.mode == Mode::Writing) WriteOutQuietly(c);
       const int fd = c.fd;
       Forget(c);
-      ::close(fd);
+      io->Close(fd);
     }
     if (printerOpen) {
       int interrupted = 0;
@@ -419,8 +386,6 @@ Channels::Channels(ErrorSink& sink, ChannelSettings settings)
     : sink_(sink), state_(std::make_unique<State>(*this, std::move(settings))) {}
 
 Channels::~Channels() { Abandon(); }
-
-void Channels::SetFaultHook(FaultHook hook) { state_->hook = std::move(hook); }
 
 void Channels::OpenForReading(std::string_view name, int channel, Here here) {
   while (const int number = state_->TryOpenForReading(name, channel)) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -15,6 +14,7 @@
 #include "platform/ending.h"
 #include "platform/error_numbers.h"
 #include "platform/failure.h"
+#include "platform/file_io.h"
 #include "platform/line_reader.h"
 #include "platform/printer_routes.h"
 #include "platform/source_line.h"
@@ -26,21 +26,20 @@ inline constexpr std::size_t kMaxLineLength = 32767;
 
 struct ChannelSettings {
   // When set, every printer byte is appended to this file or device.
-  std::optional<std::string> printerPath;
+  std::optional<std::string> printerPath = std::nullopt;
   // Typed names are code page 437 text; in a UTF-8 locale they are turned
   // into UTF-8 before the file system sees them.
   bool utf8Names = true;
   // Without a printerPath: the printers the program looks for itself (the
   // parallel port, then the spooler). Without either there is no printer.
   std::optional<SystemPrinters> systemPrinters = std::nullopt;
+  // The file system calls of the channels; none: the real ones.
+  std::shared_ptr<FileIo> fileIo = nullptr;
 };
 
 class Channels {
  public:
   using Here = std::source_location;
-  // Test seam: called before each system call of an operation; a non-zero
-  // result is taken as that call's errno.
-  using FaultHook = std::function<int(Operation)>;
 
   Channels(ErrorSink& sink, ChannelSettings settings);
   ~Channels();
@@ -75,7 +74,6 @@ class Channels {
   void Abandon() noexcept;
 
   int ErrorNumber() const { return errorNumber_; }
-  void SetFaultHook(FaultHook hook);
 
   struct State;  // the open files and the printer
 

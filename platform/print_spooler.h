@@ -34,7 +34,6 @@ class SpoolPrinter final : public PrinterPort {
   // Submits the job: 0 when the spooler took it, 68 when it refused it (or
   // could not be started), 24 when it gave no answer in time.
   int Close() override;
-  bool MakesSystemCalls() const override { return true; }
 
   // What the spooler said when it last refused a job.
   const std::string& Reason() const { return reason_; }

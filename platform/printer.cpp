@@ -66,24 +66,23 @@ class NoPrinter final : public PrinterPort {
     return kDeviceUnavailable;
   }
   int Close() override { return 0; }
-  bool MakesSystemCalls() const override { return false; }
 };
 
 // Every byte appended to a file or device. A regular file gets its bytes in
 // large blocks written on a thread of their own, as the new file of a job.
 class FilePrinter final : public PrinterPort {
  public:
-  explicit FilePrinter(std::string path) : path_(std::move(path)) {}
+  FilePrinter(std::string path, std::shared_ptr<FileIo> io) : path_(std::move(path)), io_(std::move(io)) {}
   ~FilePrinter() override {
     behind_.reset();
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) io_->Close(fd_);
   }
   int Open() override {
     if (fd_ >= 0) return 0;
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = io_->Open(path_, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC);
     if (fd_ < 0) return ErrorNumberForErrno(errno, Operation::PrinterWrite);
     struct stat info {};
-    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && (behind_ = WriteBehind::Start(fd_))) {
+    if (io_->FileStat(fd_, info) == 0 && S_ISREG(info.st_mode) && (behind_ = WriteBehind::Start(*io_, fd_))) {
       for (auto& block : blocks_) block = std::make_unique<char[]>(kBlockSize);
     }
     return 0;
@@ -112,15 +111,14 @@ class FilePrinter final : public PrinterPort {
     behind_.reset();
     const int fd = fd_;
     fd_ = -1;  // closed even when close reports a failure
-    return ::close(fd) == 0 || errno == EINTR ? 0 : ErrorNumberForErrno(errno, Operation::CloseAll);
+    return io_->Close(fd) == 0 || errno == EINTR ? 0 : ErrorNumberForErrno(errno, Operation::CloseAll);
   }
-  bool MakesSystemCalls() const override { return true; }
 
  private:
   static constexpr std::size_t kBlockSize = 1024 * 1024;
 
   int WriteSome(const char* data, std::size_t size, std::size_t& written) const {
-    const ssize_t count = ::write(fd_, data, size);
+    const ssize_t count = io_->Write(fd_, data, size);
     if (count >= 0) {
       written = static_cast<std::size_t>(count);
       return 0;
@@ -151,6 +149,7 @@ class FilePrinter final : public PrinterPort {
   }
 
   std::string path_;
+  std::shared_ptr<FileIo> io_;
   int fd_ = -1;
   std::unique_ptr<WriteBehind> behind_;
   std::array<std::unique_ptr<char[]>, 2> blocks_;
@@ -160,8 +159,8 @@ class FilePrinter final : public PrinterPort {
 
 }  // namespace
 
-std::unique_ptr<PrinterPort> MakePrinterPort(const std::optional<std::string>& path) {
-  if (path) return std::make_unique<FilePrinter>(*path);
+std::unique_ptr<PrinterPort> MakePrinterPort(const std::optional<std::string>& path, std::shared_ptr<FileIo> io) {
+  if (path) return std::make_unique<FilePrinter>(*path, std::move(io));
   return std::make_unique<NoPrinter>();
 }
 

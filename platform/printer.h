@@ -12,6 +12,7 @@
 #include "platform/byte_scan.h"
 
 #include "platform/ending.h"
+#include "platform/file_io.h"
 
 namespace folimatic {
 
@@ -119,13 +120,10 @@ class PrinterPort {
   // Returns when every byte written has gone out (a port may keep some).
   virtual int Drain() { return 0; }
   virtual int Close() = 0;
-  // True when Open, Write and Close are system calls (which the fault hook
-  // of the channels may stand in for); false for a port that makes none.
-  virtual bool MakesSystemCalls() const = 0;
 };
 
-// A file or device every byte is appended to; with no path, the port that
-// says that there is no printer (68).
-std::unique_ptr<PrinterPort> MakePrinterPort(const std::optional<std::string>& path);
+// A file or device every byte is appended to, through `io`; with no path,
+// the port that says that there is no printer (68).
+std::unique_ptr<PrinterPort> MakePrinterPort(const std::optional<std::string>& path, std::shared_ptr<FileIo> io);
 
 }  // namespace folimatic

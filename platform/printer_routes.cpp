@@ -38,7 +38,6 @@ class RoutedPrinter final : public PrinterPort {
     chosen_.reset();  // the next use looks again
     return number;
   }
-  bool MakesSystemCalls() const override { return true; }
 
  private:
   SystemPrinters printers_;

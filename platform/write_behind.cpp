@@ -9,10 +9,10 @@
 
 namespace folimatic {
 
-WriteBehind::WriteBehind(int fd) : fd_(fd) {}
+WriteBehind::WriteBehind(FileIo& io, int fd) : io_(io), fd_(fd) {}
 
-std::unique_ptr<WriteBehind> WriteBehind::Start(int fd) {
-  std::unique_ptr<WriteBehind> writer(new WriteBehind(fd));
+std::unique_ptr<WriteBehind> WriteBehind::Start(FileIo& io, int fd) {
+  std::unique_ptr<WriteBehind> writer(new WriteBehind(io, fd));
   // The thread takes no signal: they all reach the program's own thread,
   // which notes them and ends in order.
   sigset_t all;
@@ -72,7 +72,7 @@ void WriteBehind::Run() {
     lock.unlock();
     Outcome outcome;
     while (outcome.written < size) {
-      const ssize_t count = ::write(fd_, data + outcome.written, size - outcome.written);
+      const ssize_t count = io_.Write(fd_, data + outcome.written, size - outcome.written);
       if (count > 0) {
         outcome.written += static_cast<std::size_t>(count);
       } else if (count < 0 && errno == EINTR) {

@@ -8,13 +8,15 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/file_io.h"
+
 namespace folimatic {
 
 class WriteBehind {
  public:
   // A writer for `fd` (which stays the caller's), or null when no thread can
   // be started: the caller then writes for itself.
-  static std::unique_ptr<WriteBehind> Start(int fd);
+  static std::unique_ptr<WriteBehind> Start(FileIo& io, int fd);
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
@@ -32,7 +34,7 @@ class WriteBehind {
   std::size_t& Done() { return blockDone_; }
 
  private:
-  explicit WriteBehind(int fd);
+  WriteBehind(FileIo& io, int fd);
   void Run();
 
   struct Outcome {
@@ -40,6 +42,7 @@ class WriteBehind {
     int error = 0;            // errno of the write that stopped it, or 0
   };
 
+  FileIo& io_;
   const int fd_;
   // the caller's own record of the last block
   const char* block_ = nullptr;

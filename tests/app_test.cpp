@@ -9,6 +9,7 @@
 
 #include "app/folimatic.h"
 #include "tests/support/expected_screen.h"
+#include "tests/support/failing_file_io.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/temp_folder.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 using testing::ColourMap;
 using testing::ExpectedScreen;
+using testing::FailingFileIo;
+using Call = FailingFileIo::Call;
 using testing::RowColours;
 using testing::RowText;
 using testing::ScreenText;
@@ -37,11 +40,10 @@ std::string Lines(int count) {
   return text;
 }
 
-// Runs the whole program on the script; returns how it ended.
-ProgramEnd RunProgram(ScriptedConsole& sc, const Channels::FaultHook& hook = {}) {
-  return RunFolimatic(sc.console, ChannelSettings{}, [&hook](Channels& channels) {
-    if (hook) channels.SetFaultHook(hook);
-  });
+// Runs the whole program on the script, with the file system calls that
+// `fault` makes fail; returns how it ended.
+ProgramEnd RunProgram(ScriptedConsole& sc, FailingFileIo::Fault fault = {}) {
+  return RunFolimatic(sc.console, ChannelSettings{.fileIo = std::make_shared<FailingFileIo>(std::move(fault))});
 }
 
 // The main menu: its texts from column 1 (under the frame's side), the key
@@ -216,8 +218,8 @@ TEST_P(ErrorTrapRows, MessageTonesAndWhatFollows) {
   ScriptedConsole sc;
   sc.backend.Type("c" + c.answer + "\r" + c.afterTrap);
   int failures = c.injectedTimes;
-  const ProgramEnd end = RunProgram(sc, [&](Operation op) {
-    if (op == Operation::OpenForReading && failures > 0) {
+  const ProgramEnd end = RunProgram(sc, [&](Call call) {
+    if (call == Call::OpenForReading && failures > 0) {
       --failures;
       return c.injectedErrno;
     }
@@ -262,7 +264,7 @@ TEST(ErrorTrap, RetryLetsTheJobGoOnAsIfNothingHappened) {
   ScriptedConsole sc;
   sc.backend.Type("chere.txt\rc q");
   int failures = 1;
-  RunProgram(sc, [&](Operation op) { return op == Operation::OpenForReading && failures-- > 0 ? ENOMEDIUM : 0; });
+  RunProgram(sc, [&](Call call) { return call == Call::OpenForReading && failures-- > 0 ? ENOMEDIUM : 0; });
   const Screen* report = sc.backend.LastShownWith("Press any key to return to main menu");
   ASSERT_NE(report, nullptr);
   EXPECT_NE(ScreenText(*report).find("There will be   1  Pages at 50 Lines per page"), std::string::npos)
@@ -274,7 +276,7 @@ TEST(ErrorTrap, QAtTheDiskPromptEndsAtOnceKeepingTheScreen) {
   folder.Write("here.txt", Lines(3));
   ScriptedConsole sc;
   sc.backend.Type("chere.txt\rq");
-  const ProgramEnd end = RunProgram(sc, [](Operation op) { return op == Operation::OpenForReading ? ENOMEDIUM : 0; });
+  const ProgramEnd end = RunProgram(sc, [](Call call) { return call == Call::OpenForReading ? ENOMEDIUM : 0; });
   EXPECT_EQ(end.status, 0);
   EXPECT_FALSE(end.normalEnd);
   EXPECT_EQ(Inside(sc.screen(), 10), "** ERROR - Disk drive not ready");

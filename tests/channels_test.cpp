@@ -18,13 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_numbers.h"
 #include "platform/signals.h"
+#include "tests/support/failing_file_io.h"
 #include "tests/support/recording_error_sink.h"
 #include "tests/support/temp_folder.h"
 
 namespace folimatic {
 namespace {
 
+using testing::FailingFileIo;
 using testing::RecordingErrorSink;
 using testing::SinkRaised;
 using testing::TempFolder;
@@ -316,34 +319,38 @@ TEST_F(ChannelsTest, ADriveNotReadyOnceIsRetried) {
   // Lines across read blocks, and output of several write blocks.
   for (int n = 0; n < 25000; ++n) big += std::string(100, 'a' + n % 26) + "\r\n";
   Write("src.txt", big);
+  using Call = FailingFileIo::Call;
   struct Case {
     const char* name;
-    Operation failing;
-    int call;  // which call of that operation fails
+    Call failing;
+    int call;  // which call of that kind fails
     int error;
     int number;
+    Operation failed;  // the operation that meets the failure
   };
+  // The source is read in blocks of 64 KiB and the new file written in
+  // blocks of 1 MiB: two go to the writing thread, the rest is written at
+  // CloseAll.
   const std::vector<Case> cases = {
-      {"open for reading", Operation::OpenForReading, 1, ENOMEDIUM, 71},
-      {"fstat of the source", Operation::OpenForReading, 2, ENOMEDIUM, 71},
-      {"the first block", Operation::AtEnd, 1, ENOMEDIUM, 71},
-      {"a block in the middle of a line", Operation::ReadLine, 1, EIO, 72},
-      {"open for writing", Operation::OpenForWriting, 1, ENOMEDIUM, 71},
-      {"emptying the new file", Operation::OpenForWriting, 3, ENOMEDIUM, 71},
-      {"writing a full buffer", Operation::WriteLine, 1, ENOSPC, 61},
-      {"closing the source", Operation::CloseAll, 1, ENOMEDIUM, 71},
-      {"writing the rest", Operation::CloseAll, 2, ENOSPC, 61},
-      {"closing the new file", Operation::CloseAll, 3, ENOMEDIUM, 71},
+      {"open for reading", Call::OpenForReading, 1, ENOMEDIUM, 71, Operation::OpenForReading},
+      {"fstat of the source", Call::FileStat, 1, ENOMEDIUM, 71, Operation::OpenForReading},
+      {"the first block", Call::Read, 1, ENOMEDIUM, 71, Operation::AtEnd},
+      {"a block in the middle of a line", Call::Read, 2, EIO, 72, Operation::ReadLine},
+      {"open for writing", Call::OpenForWriting, 1, ENOMEDIUM, 71, Operation::OpenForWriting},
+      {"emptying the new file", Call::Truncate, 1, ENOMEDIUM, 71, Operation::OpenForWriting},
+      {"writing a full buffer", Call::Write, 1, ENOSPC, 61, Operation::WriteLine},
+      {"closing the source", Call::Close, 1, ENOMEDIUM, 71, Operation::CloseAll},
+      {"writing the rest", Call::Write, 3, ENOSPC, 61, Operation::CloseAll},
+      {"closing the new file", Call::Close, 2, ENOMEDIUM, 71, Operation::CloseAll},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write("new.txt", "old contents");
     RecordingErrorSink sink(RecordingErrorSink::Answer::Retry);
-    Channels channels(sink, {});
     int calls = 0;
-    channels.SetFaultHook([&](Operation operation) {
-      return operation == c.failing && ++calls == c.call ? c.error : 0;
-    });
+    Channels channels(sink, ChannelSettings{.fileIo = std::make_shared<FailingFileIo>([&](Call call) {
+                        return call == c.failing && ++calls == c.call ? c.error : 0;
+                      })});
     channels.OpenForReading("src.txt", 1);
     channels.OpenForWriting("new.txt", 2);
     std::string copy;
@@ -355,7 +362,7 @@ TEST_F(ChannelsTest, ADriveNotReadyOnceIsRetried) {
     }
     channels.CloseAll();
     EXPECT_EQ(sink.Numbers(), std::vector<int>{c.number});
-    EXPECT_EQ(sink.Operations(), std::vector<Operation>{c.failing});
+    EXPECT_EQ(sink.Operations(), std::vector<Operation>{c.failed});
     EXPECT_EQ(channels.ErrorNumber(), c.number);
     EXPECT_EQ(copy, big);
     EXPECT_EQ(Read("new.txt"), big);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/folimatic.h"
+#include "tests/support/failing_file_io.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/temp_folder.h"
 
@@ -17,6 +18,7 @@ namespace folimatic {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FailingFileIo;
 using testing::ScriptedConsole;
 using testing::TempFolder;
 
@@ -38,22 +40,24 @@ class FaultRecoveryTest : public ::testing::Test {
   TempFolder folder_{"folimatic-faults-", TempFolder::Cwd::Enter};
 };
 
-// One run of the format job in which each of the failing operation's first
-// three calls finds the drive not ready (the user answers C, R, C), then the
-// drive is ready; then a census, whose source opens on a free channel 1.
-void RetriedRun(const TempFolder& folder, Operation failing, const std::string& expected) {
+using Call = FailingFileIo::Call;
+
+// One run of the format job in which the first three calls of the failing
+// kind find the drive not ready (the user answers C, R, C), then the drive
+// is ready; then a census, whose source opens on a free channel 1.
+void RetriedRun(const TempFolder& folder, Call failing, const std::string& expected) {
   ScriptedConsole sc;
   // The answers at the three disk prompts come where the prompts do.
-  if (failing == Operation::OpenForReading) {
+  if (failing == Call::OpenForReading) {
     sc.backend.Type("ffsrc.txt\rcrcnew.txt\r\r\r\r");
   } else {
     sc.backend.Type("ffsrc.txt\rnew.txt\r\r\r\rcrc");
   }
   sc.backend.Type("qcsrc.txt\r q");
   int faults = 3;
-  const ProgramEnd end = RunFolimatic(sc.console, ChannelSettings{}, [&](Channels& channels) {
-    channels.SetFaultHook([&](Operation operation) { return operation == failing && faults-- > 0 ? ENOMEDIUM : 0; });
-  });
+  const ProgramEnd end = RunFolimatic(sc.console, ChannelSettings{.fileIo = std::make_shared<FailingFileIo>([&](Call call) {
+                                        return call == failing && faults-- > 0 ? ENOMEDIUM : 0;
+                                      })});
   ASSERT_TRUE(end.normalEnd);
   ASSERT_LE(faults, 0);
   ASSERT_NE(sc.backend.LastShownWith("** ERROR - Disk drive not ready"), nullptr);
@@ -72,8 +76,9 @@ std::string Expected() {
 
 TEST_F(FaultRecoveryTest, ADriveNotReadyThreeTimesThenReadyLeaksNothing) {
   const std::string expected = Expected();
-  for (const Operation failing : {Operation::OpenForReading, Operation::OpenForWriting, Operation::AtEnd,
-                                  Operation::CloseAll}) {
+  // Opening the source and the new file, the first block of the source
+  // (AtEnd), and the new file's lines, all written at CloseAll.
+  for (const Call failing : {Call::OpenForReading, Call::OpenForWriting, Call::Read, Call::Write}) {
     SCOPED_TRACE(static_cast<int>(failing));
     RetriedRun(folder_, failing, expected);  // the first run warms up whatever is made once
     const int descriptors = OpenDescriptors();

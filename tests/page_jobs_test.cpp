@@ -18,6 +18,7 @@
 #include "platform/channels.h"
 #include "platform/devices.h"
 #include "tests/support/expected_screen.h"
+#include "tests/support/failing_file_io.h"
 #include "tests/support/recording_error_sink.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/temp_folder.h"
@@ -26,6 +27,7 @@ namespace folimatic {
 namespace {
 
 using testing::ExpectedScreen;
+using testing::FailingFileIo;
 using testing::ScriptedBackend;
 using testing::RecordingErrorSink;
 using testing::SinkRaised;
@@ -73,8 +75,12 @@ class PageJobs : public ::testing::Test {
   std::string Read(const std::string& name) const { return folder_.Read(name); }
   std::string PrinterPath() const { return folder_.PathOf("printer"); }
 
+  // `watch` is asked before each file system call of the channels, as the
+  // FailingFileIo it makes.
   struct Run {
-    explicit Run(const std::string& printer) : channels(sink, ChannelSettings{.printerPath = printer}) {}
+    explicit Run(const std::string& printer, FailingFileIo::Fault watch = {})
+        : channels(sink, ChannelSettings{.printerPath = printer,
+                                         .fileIo = std::make_shared<FailingFileIo>(std::move(watch))}) {}
     RecordingErrorSink sink;
     ScriptedBackend backend;
     Console console{backend};
@@ -384,17 +390,18 @@ TEST_F(PageJobs, PagesPast32767AreCountedOnAndTheEndOfFileReachesTheLast) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write("printer", "");
-    Run run(PrinterPath());
     // The counter as it stands whenever the source is read, the last time
     // after the last line, when its end is found.
     const std::string expectedCounter = " Reviewing Page   " + std::to_string(c.lastCounter) + " ";
     std::string counter;
-    run.channels.SetFaultHook([&](Operation operation) {
-      if (operation == Operation::AtEnd || operation == Operation::ReadLine) {
-        counter = testing::TextAt(run.console.screen(), 22, 55, static_cast<int>(expectedCounter.size()));
+    Console* shown = nullptr;
+    Run run(PrinterPath(), [&](FailingFileIo::Call call) {
+      if (call == FailingFileIo::Call::Read && shown != nullptr) {
+        counter = testing::TextAt(shown->screen(), 22, 55, static_cast<int>(expectedCounter.size()));
       }
       return 0;
     });
+    shown = &run.console;
     run.backend.Type("src.txt\r" + c.answers);
     c.job(run.devices);
     EXPECT_TRUE(run.sink.Numbers().empty());

@@ -1,0 +1,26 @@
+// The file system calls as they are, for the channels and the printer file.
+#include "platform/file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace folimatic {
+
+namespace {
+
+class SystemIo final : public FileIo {
+ public:
+  int Open(const std::string& path, int flags) override { return ::open(path.c_str(), flags, 0666); }
+  int Stat(const std::string& path, struct stat& info) override { return ::stat(path.c_str(), &info); }
+  int FileStat(int fd, struct stat& info) override { return ::fstat(fd, &info); }
+  int Truncate(int fd) override { return ::ftruncate(fd, 0); }
+  ssize_t Read(int fd, char* into, std::size_t size) override { return ::read(fd, into, size); }
+  ssize_t Write(int fd, const char* data, std::size_t size) override { return ::write(fd, data, size); }
+  int Close(int fd) override { return ::close(fd); }
+};
+
+}  // namespace
+
+std::shared_ptr<FileIo> SystemFileIo() { return std::make_shared<SystemIo>(); }
+
+}  // namespace folimatic

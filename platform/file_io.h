@@ -1,0 +1,34 @@
+// The system calls the file channels, the thread that writes behind them
+// and the printer file make; tests put a fake in their place.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace folimatic {
+
+// Each call answers as its system call does: -1 (or a negative count) with
+// errno set when it fails. Write may be called from the writing thread.
+class FileIo {
+ public:
+  virtual ~FileIo() = default;
+  // open(2), files created with mode 0666 less the umask.
+  virtual int Open(const std::string& path, int flags) = 0;
+  virtual int Stat(const std::string& path, struct stat& info) = 0;
+  virtual int FileStat(int fd, struct stat& info) = 0;
+  // Cuts the file to nothing.
+  virtual int Truncate(int fd) = 0;
+  virtual ssize_t Read(int fd, char* into, std::size_t size) = 0;
+  virtual ssize_t Write(int fd, const char* data, std::size_t size) = 0;
+  // The descriptor is gone whatever close answers.
+  virtual int Close(int fd) = 0;
+};
+
+// The real calls.
+std::shared_ptr<FileIo> SystemFileIo();
+
+}  // namespace folimatic
