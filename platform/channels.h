@@ -1,4 +1,5 @@
-// File and printer channels: the source file, the new file and the printer.
+// File and printer channels: the table of the jobs' numbered file channels
+// (the source file, the new file) and the printer.
 //
 // No operation returns a failure: a failing one hands its error number to the
 // ErrorSink and, when the sink returns, runs again from its beginning.
@@ -14,15 +15,15 @@
 #include "platform/ending.h"
 #include "platform/error_numbers.h"
 #include "platform/failure.h"
+#include "platform/file_channel.h"
 #include "platform/file_io.h"
-#include "platform/line_reader.h"
+#include "platform/printer_channel.h"
 #include "platform/printer_routes.h"
 #include "platform/source_line.h"
 
 namespace folimatic {
 
 inline constexpr int kMaxChannel = 4;
-inline constexpr std::size_t kMaxLineLength = 32767;
 
 struct ChannelSettings {
   // When set, every printer byte is appended to this file or device.
@@ -65,32 +66,46 @@ class Channels {
   // The bytes unchanged, then the line end of the source on channel 1: 10
   // for a Linux text file (see LineReader), 13 10 otherwise.
   void WriteLine(int channel, std::string_view text, Here here = Here::current());
-  void PrinterWrite(std::string_view text, Ending ending, Here here = Here::current());
-  void PrinterWrite(const SourceLine& line, Ending ending, Here here = Here::current());
+  void PrinterWrite(std::string_view text, Ending ending, Here here = Here::current()) {
+    printer_.Write(text, ending, false, here);
+  }
+  void PrinterWrite(const SourceLine& line, Ending ending, Here here = Here::current()) {
+    printer_.Write(line.text, ending, line.plain, here);
+  }
   // Writes what is pending, closes every channel and the printer.
   void CloseAll(Here here = Here::current());
   // Closes everything, writing out what it can, and never raises: for the
   // return to the main menu and for every end of the program.
   void Abandon() noexcept;
 
-  int ErrorNumber() const { return errorNumber_; }
-
-  struct State;  // the open files and the printer
+  int ErrorNumber() const { return failures_.Last(); }
 
  private:
+  enum class Use { Reading, Writing };
+  // The channel of the source, whose line ends a new file keeps.
+  static constexpr int kSourceChannel = 1;
+
   // The line reader of a channel open for reading, or null.
   LineReader* ReaderAt(int channel) const {
     return channel >= 1 && channel <= kMaxChannel ? readers_[static_cast<std::size_t>(channel)] : nullptr;
   }
   bool AtEndSlowly(int channel, const Here& here);
   void ReadLineSlowly(int channel, SourceLine& line, const Here& here);
+  // The open channel, after raising why it cannot be used so as long as
+  // the sink asks for a retry.
+  FileChannel& Usable(int channel, Use use, Operation op, const Here& here);
+  // One attempt at opening; 0 or the number of its failure.
+  int TryOpen(std::string_view name, int channel, Use use);
+  bool IsOpenFile(dev_t device, ino_t inode) const;
 
-  ErrorSink& sink_;
-  int errorNumber_ = 0;
-  // The readers of the channels open for reading (owned by the state), for
-  // the quick look at the next line.
+  FailureRelay failures_;
+  ChannelSettings settings_;
+  std::shared_ptr<FileIo> io_;
+  // The open channels by number (0 is not used); null where one is closed.
+  std::array<std::unique_ptr<FileChannel>, kMaxChannel + 1> files_;
+  // Their readers, for the quick look at the next line.
   std::array<LineReader*, kMaxChannel + 1> readers_{};
-  std::unique_ptr<State> state_;
+  PrinterChannel printer_;
 };
 
 }  // namespace folimatic

@@ -42,6 +42,24 @@ class ErrorSink {
   virtual void Raise(int errorNumber, const FailurePlace& place) = 0;
 };
 
+// How the channels hand a failure over: the number is kept for their
+// ErrorNumber, and the sink decides what follows.
+class FailureRelay {
+ public:
+  explicit FailureRelay(ErrorSink& sink) : sink_(sink) {}
+  // Returns when the sink asks for a retry.
+  void Raise(int errorNumber, Operation operation, const std::source_location& caller) {
+    last_ = errorNumber;
+    sink_.Raise(errorNumber, FailurePlace{operation, caller});
+  }
+  // The number of the last failure, 0 before the first.
+  int Last() const { return last_; }
+
+ private:
+  ErrorSink& sink_;
+  int last_ = 0;
+};
+
 // Thrown to abandon whatever runs and start the main menu afresh.
 struct ResumeMainMenu {};
 

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace folimatic {
 
 namespace {
@@ -22,5 +24,22 @@ class SystemIo final : public FileIo {
 }  // namespace
 
 std::shared_ptr<FileIo> SystemFileIo() { return std::make_shared<SystemIo>(); }
+
+bool WriteQuietly(FileIo& io, int fd, const char* data, std::size_t size, std::size_t& done) noexcept {
+  // Interrupted calls while closing down are tried again this often.
+  constexpr int kAttempts = 100;
+  int interrupted = 0;
+  while (done < size) {
+    const ssize_t count = io.Write(fd, data + done, size - done);
+    if (count > 0) {
+      done += static_cast<std::size_t>(count);
+    } else if (count < 0 && errno == EINTR && ++interrupted < kAttempts) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace folimatic

@@ -31,4 +31,9 @@ class FileIo {
 // The real calls.
 std::shared_ptr<FileIo> SystemFileIo();
 
+// Writes [done, size) of `data` for a job that is given up: an interrupted
+// write is made again a limited number of times, and nothing is raised.
+// True when all of it went out; `done` tells how much did.
+bool WriteQuietly(FileIo& io, int fd, const char* data, std::size_t size, std::size_t& done) noexcept;
+
 }  // namespace folimatic

@@ -91,7 +91,7 @@ class FilePrinter final : public PrinterPort {
     written = 0;
     if (!behind_) return WriteSome(data, size, written);
     if (filled_ == kBlockSize) {
-      if (const int number = Settle()) return number;
+      if (const int number = FinishBlockInHand()) return number;
       Hand();
     }
     written = std::min(size, kBlockSize - filled_);
@@ -101,9 +101,9 @@ class FilePrinter final : public PrinterPort {
   }
   int Drain() override {
     if (!behind_) return 0;
-    if (const int number = Settle()) return number;
+    if (const int number = FinishBlockInHand()) return number;
     if (filled_ > 0) Hand();
-    return Settle();
+    return FinishBlockInHand();
   }
   int Close() override {
     if (fd_ < 0) return 0;
@@ -137,15 +137,9 @@ class FilePrinter final : public PrinterPort {
   // Waits for the block in hand. What a failed write left of it is written
   // here before anything else, and the failure is answered; a later call
   // tries the rest again.
-  int Settle() {
-    if (const int error = behind_->Wait()) return ErrorNumberForErrno(error, Operation::PrinterWrite);
-    std::size_t& done = behind_->Done();
-    while (done < behind_->Size()) {
-      std::size_t count = 0;
-      if (const int number = WriteSome(behind_->Block() + done, behind_->Size() - done, count)) return number;
-      done += count;
-    }
-    return 0;
+  int FinishBlockInHand() {
+    const int error = behind_->Finish();
+    return error ? ErrorNumberForErrno(error, Operation::PrinterWrite) : 0;
   }
 
   std::string path_;

@@ -1,3 +1,4 @@
+// The writing thread and the hand-over of blocks to it.
 #include "platform/write_behind.h"
 
 #include <pthread.h>
@@ -60,6 +61,24 @@ int WriteBehind::Wait() {
   waited_ = true;
   blockDone_ += outcome_.written;
   return outcome_.error;
+}
+
+int WriteBehind::Finish() {
+  if (const int error = Wait()) return error;
+  while (blockDone_ < blockSize_) {
+    const ssize_t count = io_.Write(fd_, block_ + blockDone_, blockSize_ - blockDone_);
+    if (count >= 0) {
+      blockDone_ += static_cast<std::size_t>(count);
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+bool WriteBehind::Abandon() noexcept {
+  Wait();
+  return WriteQuietly(io_, fd_, block_, blockSize_, blockDone_);
 }
 
 void WriteBehind::Run() {

@@ -1,5 +1,6 @@
-// Writing a regular file's blocks on a thread of its own, so that the copy
-// into the file system overlaps the reading and shaping of the next block.
+// The writing thread: a regular file's full blocks are written on a thread
+// of their own, so that the copy into the file system overlaps the reading
+// and shaping of the next block.
 #pragma once
 
 #include <condition_variable>
@@ -17,25 +18,28 @@ class WriteBehind {
   // A writer for `fd` (which stays the caller's), or null when no thread can
   // be started: the caller then writes for itself.
   static std::unique_ptr<WriteBehind> Start(FileIo& io, int fd);
+  // Waits for the block in hand.
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
   // Hands `size` bytes from `data` over; they must stay as they are until
-  // Wait returns, and until what a failed write left of them is written.
+  // Finish answers 0 (or Abandon returns). Only after that is a block handed.
   void Hand(const char* data, std::size_t size);
-  // Waits for the block in hand (at once when there is none): 0, or the
-  // errno of the write that stopped it.
-  int Wait();
-  // The last block handed over, after Wait: bytes Done() to Size() of it
-  // have not gone out. Whoever writes them adds them to Done().
-  const char* Block() const { return block_; }
-  std::size_t Size() const { return blockSize_; }
-  std::size_t& Done() { return blockDone_; }
+  // Waits for the block in hand (at once when there is none), then writes
+  // here what a failed write of the thread left of it: 0 when the whole
+  // block is out, else the errno of the write that stopped it. A later call
+  // goes on with the rest.
+  int Finish();
+  // The same for a job that is given up: never raises; false when some of
+  // the block would not go out.
+  bool Abandon() noexcept;
 
  private:
   WriteBehind(FileIo& io, int fd);
   void Run();
+  // Waits for the thread: 0, or the errno of the write that stopped it.
+  int Wait();
 
   struct Outcome {
     std::size_t written = 0;  // bytes of the block that went out
@@ -44,7 +48,8 @@ class WriteBehind {
 
   FileIo& io_;
   const int fd_;
-  // the caller's own record of the last block
+  // the caller's own record of the last block: bytes done_ to size_ of it
+  // have not gone out
   const char* block_ = nullptr;
   std::size_t blockSize_ = 0;
   std::size_t blockDone_ = 0;

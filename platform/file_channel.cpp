@@ -1,0 +1,234 @@
+// Opening, reading, writing and closing one file channel.
+#include "platform/file_channel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/error_numbers.h"
+#include "platform/file_names.h"
+#include "platform/signals.h"
+
+namespace folimatic {
+
+namespace {
+
+constexpr std::size_t kWriteBlockSize = 1024 * 1024;
+
+// Opens `path`, trying an interrupted open again: the descriptor, or -errno.
+int OpenFile(FileIo& io, const std::string& path, int flags) {
+  for (;;) {
+    const int fd = io.Open(path, flags);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) return -errno;
+    signals::ThrowIfEnding();
+  }
+}
+
+}  // namespace
+
+// Reads the channel's blocks for its line reader: each failed read is handed
+// to the relay and, when it returns, made again, so that nothing of the line
+// being assembled is lost.
+class FileChannel::Source final : public ByteSource {
+ public:
+  Source(FileChannel& channel, Operation operation, const Here& here)
+      : channel_(channel), operation_(operation), here_(here) {}
+  std::size_t Read(char* into, std::size_t size) override {
+    signals::ThrowIfEnding();
+    for (;;) {
+      const ssize_t count = channel_.io_.Read(channel_.fd_, into, size);
+      if (count >= 0) return static_cast<std::size_t>(count);
+      const int error = errno;
+      if (error == EINTR) {
+        signals::ThrowIfEnding();
+        continue;
+      }
+      channel_.failures_.Raise(ErrorNumberForErrno(error, operation_), operation_, here_);
+    }
+  }
+
+ private:
+  FileChannel& channel_;
+  Operation operation_;
+  const Here& here_;
+};
+
+FileChannel::~FileChannel() { Abandon(); }
+
+int FileChannel::OpenForReading(const std::string& path) {
+  constexpr Operation op = Operation::OpenForReading;
+  const int fd = OpenFile(io_, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return file_names::OpenFailureNumber(-fd, op, path);
+  struct stat info {};
+  int number = 0;
+  if (io_.FileStat(fd, info) != 0) {
+    number = ErrorNumberForErrno(errno, op);
+  } else if (S_ISDIR(info.st_mode)) {
+    number = kPathFileAccessError;
+  }
+  if (number) {
+    io_.Close(fd);
+    return number;
+  }
+  reader_ = std::make_unique<LineReader>(kMaxLineLength);
+  fd_ = fd;
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  return 0;
+}
+
+int FileChannel::OpenForWriting(const std::string& path, const IsOpen& isOpen) {
+  constexpr Operation op = Operation::OpenForWriting;
+  // A file that is open on another channel is neither created nor emptied.
+  struct stat info {};
+  if (io_.Stat(path, info) == 0 && isOpen(info.st_dev, info.st_ino)) return kFileAlreadyOpen;
+  const int fd = OpenFile(io_, path, O_WRONLY | O_CREAT | O_CLOEXEC);
+  if (fd < 0) return file_names::OpenFailureNumber(-fd, op, path);
+  int number = 0;
+  if (io_.FileStat(fd, info) != 0) {
+    number = ErrorNumberForErrno(errno, op);
+  } else if (isOpen(info.st_dev, info.st_ino)) {
+    // It became one of ours between the look and the open.
+    number = kFileAlreadyOpen;
+  } else if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    // An empty file is left alone: cutting it to nothing would change
+    // nothing, yet the file system takes a truncated file for one being
+    // replaced and writes it out in full when it is closed.
+    if (io_.Truncate(fd) != 0) number = ErrorNumberForErrno(errno, op);
+  }
+  if (number) {
+    io_.Close(fd);
+    return number;
+  }
+  out_ = std::make_unique<char[]>(kWriteBlockSize);
+  used_ = written_ = 0;
+  if (S_ISREG(info.st_mode) && (behind_ = WriteBehind::Start(io_, fd))) {
+    spare_ = std::make_unique<char[]>(kWriteBlockSize);
+  }
+  fd_ = fd;
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  return 0;
+}
+
+bool FileChannel::AtEnd(const Here& here) {
+  Source source(*this, Operation::AtEnd, here);
+  return reader_->AtEnd(source);
+}
+
+void FileChannel::ReadLine(SourceLine& line, const Here& here) {
+  constexpr Operation op = Operation::ReadLine;
+  Source source(*this, op, here);
+  for (;;) {
+    switch (reader_->ReadLine(source, line)) {
+      case LineReader::Result::Line:
+        return;
+      case LineReader::Result::TooLong:
+        // Carrying on takes the line's first part; the rest is the next line.
+        failures_.Raise(kIllegalFunctionCall, op, here);
+        return;
+      case LineReader::Result::NoLine:
+        failures_.Raise(kInputPastEnd, op, here);
+        break;
+    }
+  }
+}
+
+void FileChannel::WriteLine(std::string_view text, std::string_view end, const Here& here) {
+  constexpr Operation op = Operation::WriteLine;
+  if (used_ + text.size() + end.size() > kWriteBlockSize) {
+    if (text.size() + end.size() > kWriteBlockSize) {
+      // A line longer than the buffer goes out straight away, after what
+      // came before it.
+      WriteOut(op, here);
+      std::size_t done = 0;
+      WriteAll(text.data(), text.size(), done, op, here);
+      text = {};
+    } else {
+      Flush(op, here);
+    }
+  }
+  Append(text.data(), text.size());
+  Append(end.data(), end.size());
+}
+
+void FileChannel::WriteAll(const char* data, std::size_t size, std::size_t& done, Operation op, const Here& here) {
+  while (done < size) {
+    const ssize_t count = io_.Write(fd_, data + done, size - done);
+    if (count >= 0) {
+      done += static_cast<std::size_t>(count);
+      continue;
+    }
+    const int error = errno;
+    if (error == EINTR) {
+      signals::ThrowIfEnding();
+      continue;
+    }
+    failures_.Raise(ErrorNumberForErrno(error, op), op, here);
+  }
+}
+
+void FileChannel::Flush(Operation op, const Here& here) {
+  signals::ThrowIfEnding();
+  if (!behind_) {
+    WriteAll(out_.get(), used_, written_, op, here);
+    used_ = written_ = 0;
+    return;
+  }
+  FinishBlockInHand(op, here);
+  if (written_ == used_) return;
+  std::swap(out_, spare_);
+  behind_->Hand(spare_.get() + written_, used_ - written_);
+  used_ = written_ = 0;
+}
+
+void FileChannel::FinishBlockInHand(Operation op, const Here& here) {
+  while (const int error = behind_->Finish()) failures_.Raise(ErrorNumberForErrno(error, op), op, here);
+}
+
+void FileChannel::WriteOut(Operation op, const Here& here) {
+  if (!Writing()) return;
+  signals::ThrowIfEnding();
+  if (behind_) FinishBlockInHand(op, here);
+  WriteAll(out_.get(), used_, written_, op, here);
+  used_ = written_ = 0;
+}
+
+void FileChannel::Append(const char* data, std::size_t size) {
+  if (size == 0) return;  // an empty text may have no storage at all
+  std::memcpy(out_.get() + used_, data, size);
+  used_ += size;
+}
+
+int FileChannel::Release() {
+  const int fd = fd_;
+  behind_.reset();  // first: its thread may still hold a block
+  reader_.reset();
+  out_.reset();
+  spare_.reset();
+  used_ = written_ = 0;
+  fd_ = -1;
+  device_ = 0;
+  inode_ = 0;
+  return fd;
+}
+
+void FileChannel::Close(const Here& here) {
+  constexpr Operation op = Operation::CloseAll;
+  if (fd_ < 0) return;
+  const int fd = Release();
+  // The descriptor is gone whatever close answers.
+  if (io_.Close(fd) != 0 && errno != EINTR) failures_.Raise(ErrorNumberForErrno(errno, op), op, here);
+}
+
+void FileChannel::Abandon() noexcept {
+  if (fd_ < 0) return;
+  // Nothing after a block that would not go out, so no gap opens.
+  if (Writing() && (!behind_ || behind_->Abandon())) WriteQuietly(io_, fd_, out_.get(), used_, written_);
+  io_.Close(Release());
+}
+
+}  // namespace folimatic

@@ -1,0 +1,100 @@
+// One numbered channel of a job: a source file read line by line, or a new
+// file written in large blocks, the full ones on the writing thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+#include "platform/file_io.h"
+#include "platform/line_reader.h"
+#include "platform/source_line.h"
+#include "platform/write_behind.h"
+
+namespace folimatic {
+
+inline constexpr std::size_t kMaxLineLength = 32767;
+
+// A channel is made closed, opened once, and closed or abandoned once. Its
+// failures go to the relay; where one asks for a retry, the failed step is
+// made again.
+class FileChannel {
+ public:
+  using Here = std::source_location;
+  // Whether the file of that device and inode is open on a channel.
+  using IsOpen = std::function<bool(dev_t, ino_t)>;
+
+  FileChannel(FileIo& io, FailureRelay& failures) : io_(io), failures_(failures) {}
+  // Abandons the channel when it is still open.
+  ~FileChannel();
+  FileChannel(const FileChannel&) = delete;
+  FileChannel& operator=(const FileChannel&) = delete;
+
+  // One attempt at opening `path`: 0, or the number of the failure with
+  // nothing left open. A file for writing is created, or emptied unless it
+  // is open on a channel.
+  int OpenForReading(const std::string& path);
+  int OpenForWriting(const std::string& path, const IsOpen& isOpen);
+
+  // The line reader when the channel reads, else null.
+  LineReader* Reader() const { return reader_.get(); }
+  bool Writing() const { return out_ != nullptr; }
+  bool Holds(dev_t device, ino_t inode) const { return fd_ >= 0 && device_ == device && inode_ == inode; }
+
+  // For a channel that reads: AtEnd and ReadLine past the reader's quick
+  // paths, reading blocks as needed.
+  bool AtEnd(const Here& here);
+  void ReadLine(SourceLine& line, const Here& here);
+  // For a channel that writes: the text and the line end `end`.
+  void WriteLine(std::string_view text, std::string_view end, const Here& here);
+
+  // Everything pending written, in order, before the call returns.
+  void WriteOut(Operation op, const Here& here);
+  // Closes the descriptor; the channel is closed whatever close answers,
+  // and a failure is raised after.
+  void Close(const Here& here);
+  // Writes out what it can and closes, never raising: for the return to the
+  // main menu and every end of the program. Nothing is written after a
+  // block that would not go out, so the file never gets a gap.
+  void Abandon() noexcept;
+
+ private:
+  class Source;
+
+  // Writes [done, size) of `data`; each failed write goes to the relay and
+  // is made again when it returns. `done` always tells what went out.
+  void WriteAll(const char* data, std::size_t size, std::size_t& done, Operation op, const Here& here);
+  // Sends the block that is filling on its way: to the writing thread when
+  // the channel has one, otherwise written here and now.
+  void Flush(Operation op, const Here& here);
+  // Waits for the block in the writing thread's hand; what a failed write
+  // left of it is written here, before anything else.
+  void FinishBlockInHand(Operation op, const Here& here);
+  void Append(const char* data, std::size_t size);
+  // The descriptor and the buffers let go of.
+  int Release();
+
+  FileIo& io_;
+  FailureRelay& failures_;
+  int fd_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  std::unique_ptr<LineReader> reader_;
+  // Output not yet written: [written_, used_) of out_.
+  std::unique_ptr<char[]> out_;
+  std::size_t used_ = 0;
+  std::size_t written_ = 0;
+  // A regular file's full blocks go out on the writing thread while the
+  // next one fills in spare_'s place. Last, so that it goes first: its
+  // thread may still hold a block.
+  std::unique_ptr<char[]> spare_;
+  std::unique_ptr<WriteBehind> behind_;
+};
+
+}  // namespace folimatic

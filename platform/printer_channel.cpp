@@ -1,0 +1,71 @@
+// Laying out, sending and closing the printer's bytes.
+#include "platform/printer_channel.h"
+
+#include "platform/signals.h"
+
+namespace folimatic {
+
+namespace {
+// A busy port is tried again this often while closing down quietly.
+constexpr int kQuietAttempts = 100;
+}  // namespace
+
+void PrinterChannel::Open(const Here& here) {
+  while (!open_) {
+    if (const int number = port_->Open()) {
+      failures_.Raise(number, Operation::PrinterWrite, here);
+      continue;
+    }
+    open_ = true;
+    out_.Reserve(kBlockSize + 256);
+  }
+}
+
+void PrinterChannel::WriteSlowly(std::string_view text, Ending ending, bool plain, const Here& here) {
+  if (!open_) Open(here);
+  layout_.Put(text, ending, out_, plain);
+  if (out_.size() >= kBlockSize) Send(Operation::PrinterWrite, here);
+}
+
+void PrinterChannel::Send(Operation op, const Here& here) {
+  signals::ThrowIfEnding();
+  while (sent_ < out_.size()) {
+    std::size_t count = 0;
+    const int number = port_->Write(out_.data() + sent_, out_.size() - sent_, count);
+    sent_ += count;
+    if (number) {
+      failures_.Raise(number, op, here);
+    } else if (count == 0) {
+      signals::ThrowIfEnding();
+    }
+  }
+  out_.clear();
+  sent_ = 0;
+}
+
+void PrinterChannel::Close(const Here& here) {
+  constexpr Operation op = Operation::CloseAll;
+  if (!open_) return;
+  Send(op, here);
+  while (const int number = port_->Drain()) failures_.Raise(number, op, here);
+  open_ = false;
+  if (const int number = port_->Close()) failures_.Raise(number, op, here);
+}
+
+void PrinterChannel::Abandon() noexcept {
+  if (open_) {
+    int busy = 0;
+    while (sent_ < out_.size()) {
+      std::size_t count = 0;
+      const int number = port_->Write(out_.data() + sent_, out_.size() - sent_, count);
+      sent_ += count;
+      if (number != 0 || (count == 0 && ++busy >= kQuietAttempts)) break;
+    }
+    port_->Close();
+    open_ = false;
+  }
+  out_.clear();
+  sent_ = 0;
+}
+
+}  // namespace folimatic

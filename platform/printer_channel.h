@@ -1,0 +1,58 @@
+// The printer as the jobs write it: where its 80-column line stands, the
+// bytes not yet sent, and the port they go out through, opened at first use.
+#pragma once
+
+#include <memory>
+#include <source_location>
+#include <string_view>
+
+#include "platform/ending.h"
+#include "platform/failure.h"
+#include "platform/printer.h"
+
+namespace folimatic {
+
+class PrinterChannel {
+ public:
+  using Here = std::source_location;
+
+  PrinterChannel(std::unique_ptr<PrinterPort> port, FailureRelay& failures)
+      : port_(std::move(port)), failures_(failures) {}
+  // Abandons the printer when it is still open.
+  ~PrinterChannel() { Abandon(); }
+  PrinterChannel(const PrinterChannel&) = delete;
+  PrinterChannel& operator=(const PrinterChannel&) = delete;
+
+  // `plain`: the text is known to hold no byte below 32.
+  void Write(std::string_view text, Ending ending, bool plain, const Here& here) {
+    if (open_ && (plain || text.empty()) && layout_.PutQuickly(text, ending, out_)) {
+      if (out_.size() >= kBlockSize) Send(Operation::PrinterWrite, here);
+      return;
+    }
+    WriteSlowly(text, ending, plain, here);
+  }
+  // Sends what is pending, waits until the port has let it all go and
+  // closes the port; nothing is done when the printer was not used.
+  void Close(const Here& here);
+  // Sends what it can and lets go of the port, never raising: for the
+  // return to the main menu and every end of the program.
+  void Abandon() noexcept;
+
+ private:
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+
+  void Open(const Here& here);
+  [[gnu::noinline]] void WriteSlowly(std::string_view text, Ending ending, bool plain, const Here& here);
+  // Hands the pending bytes to the port; each failure goes to the relay
+  // and the rest is handed again when it returns.
+  void Send(Operation op, const Here& here);
+
+  std::unique_ptr<PrinterPort> port_;
+  FailureRelay& failures_;
+  bool open_ = false;
+  PrinterLayout layout_;
+  PrinterBytes out_;  // not yet sent: from sent_ on
+  std::size_t sent_ = 0;
+};
+
+}  // namespace folimatic
