@@ -1,4 +1,4 @@
-// How the file system's failures become the program's error numbers:
+// How the file system's failures become the program's error numbers.
 //
 //   errno                               error number
 //   ----------------------------------  -----------------------------------

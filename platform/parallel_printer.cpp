@@ -1,3 +1,5 @@
+// The parallel port printer: its status lines as error numbers, and the
+// writes that wait while it is busy.
 #include "platform/parallel_printer.h"
 
 #include <fcntl.h>

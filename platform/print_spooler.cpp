@@ -1,3 +1,4 @@
+// Collecting a print job in a temporary file and handing it to the spooler.
 #include "platform/print_spooler.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Choosing the printer the program finds itself: the parallel port, else the
+// spooler, else none.
 #include "platform/printer_routes.h"
 
 #include "platform/error_numbers.h"

@@ -1,3 +1,5 @@
+// The channels on real files in a temporary folder: lines read and written,
+// failures and their numbers, retries, abandoning, the printer file.
 #include "platform/channels.h"
 
 #include <fcntl.h>
