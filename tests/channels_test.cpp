@@ -371,6 +371,45 @@ TEST_F(ChannelsTest, ADriveNotReadyOnceIsRetried) {
   }
 }
 
+// The printer file the same way: opened at the first line, its full blocks
+// written on the writing thread, the rest at CloseAll.
+TEST_F(ChannelsTest, APrinterFileNotReadyOnceIsRetried) {
+  using Call = FailingFileIo::Call;
+  struct Case {
+    const char* name;
+    Call failing;
+    int call;
+    int error;
+    int number;
+    Operation failed;
+  };
+  const std::vector<Case> cases = {
+      {"opening the printer", Call::OpenForWriting, 1, ENOMEDIUM, 71, Operation::PrinterWrite},
+      {"a block written behind", Call::Write, 1, ENOSPC, 61, Operation::PrinterWrite},
+      {"the last block", Call::Write, 3, ENOSPC, 61, Operation::CloseAll},
+      {"closing the printer", Call::Close, 1, ENOMEDIUM, 71, Operation::CloseAll},
+  };
+  std::string text;
+  for (int n = 0; text.size() < (5u << 19); ++n) text += std::string(70, 'a' + n % 26) + "\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string printer = folder_.PathOf(std::string(c.name) + ".prn");
+    RecordingErrorSink sink(RecordingErrorSink::Answer::Retry);
+    int calls = 0;
+    Channels channels(sink, ChannelSettings{.printerPath = printer,
+                                            .fileIo = std::make_shared<FailingFileIo>([&](Call call) {
+                                              return call == c.failing && ++calls == c.call ? c.error : 0;
+                                            })});
+    for (std::size_t at = 0; at < text.size(); at += 72) {
+      channels.PrinterWrite(std::string_view(text).substr(at, 70), Ending::NewLine);
+    }
+    channels.CloseAll();
+    EXPECT_EQ(sink.Numbers(), std::vector<int>{c.number});
+    EXPECT_EQ(sink.Operations(), std::vector<Operation>{c.failed});
+    EXPECT_TRUE(folder_.Read(std::string(c.name) + ".prn") == text);
+  }
+}
+
 TEST_F(ChannelsTest, ALineTooLongGivesFive) {
   Write("long.txt", std::string(32767, 'x') + "\r\n" + std::string(32768, 'y') + "\r\nend\r\n");
   RecordingErrorSink sink;
