@@ -70,6 +70,9 @@ class NoPrinter final : public PrinterPort {
 
 // Every byte appended to a file or device. A regular file gets its bytes in
 // large blocks written on a thread of their own, as the new file of a job.
+// They are copied into blocks of its own: handing the thread the channel's
+// buffer, where the layout writes them, measured the print jobs up to half
+// as slow again (in the median of runs by turns), though it saves the copy.
 class FilePrinter final : public PrinterPort {
  public:
   FilePrinter(std::string path, std::shared_ptr<FileIo> io) : path_(std::move(path)), io_(std::move(io)) {}

@@ -120,6 +120,11 @@ class PrinterPort {
   // Returns when every byte written has gone out (a port may keep some).
   virtual int Drain() { return 0; }
   virtual int Close() = 0;
+  // In place of Close when the job is given up (the return to the main
+  // menu, every end of the program): lets go of the printer without
+  // raising. By default the port closes as usual, so a spooled job is
+  // still handed over.
+  virtual void Cancel() { Close(); }
 };
 
 // A file or device every byte is appended to, through `io`; with no path,

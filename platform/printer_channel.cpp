@@ -61,7 +61,7 @@ void PrinterChannel::Abandon() noexcept {
       sent_ += count;
       if (number != 0 || (count == 0 && ++busy >= kQuietAttempts)) break;
     }
-    port_->Close();
+    port_->Cancel();
     open_ = false;
   }
   out_.clear();
