@@ -89,7 +89,7 @@ void Channels::WriteLine(int channel, std::string_view text, Here here) {
   FileChannel& file = Usable(channel, Use::Writing, Operation::WriteLine, here);
   // The lines end as those of the source: a Linux text file's in a lone 10.
   const LineReader* source = ReaderAt(kSourceChannel);
-  file.WriteLine(text, source && source->LineFeedEndsLines() ? "\n" : "\r\n", here);
+  file.WriteLine(text, source && source->LineFeedEndsLines() ? LineEnd::Lf : LineEnd::CrLf, here);
 }
 
 void Channels::CloseAll(Here here) {

@@ -137,10 +137,10 @@ void FileChannel::ReadLine(SourceLine& line, const Here& here) {
   }
 }
 
-void FileChannel::WriteLine(std::string_view text, std::string_view end, const Here& here) {
+void FileChannel::WriteLine(std::string_view text, LineEnd end, const Here& here) {
   constexpr Operation op = Operation::WriteLine;
-  if (used_ + text.size() + end.size() > kWriteBlockSize) {
-    if (text.size() + end.size() > kWriteBlockSize) {
+  if (used_ + text.size() + 2 > kWriteBlockSize) {
+    if (text.size() + 2 > kWriteBlockSize) {
       // A line longer than the buffer goes out straight away, after what
       // came before it.
       WriteOut(op, here);
@@ -152,7 +152,7 @@ void FileChannel::WriteLine(std::string_view text, std::string_view end, const H
     }
   }
   Append(text.data(), text.size());
-  Append(end.data(), end.size());
+  AppendLineEnd(end);
 }
 
 void FileChannel::WriteAll(const char* data, std::size_t size, std::size_t& done, Operation op, const Here& here) {
@@ -195,12 +195,6 @@ void FileChannel::WriteOut(Operation op, const Here& here) {
   if (behind_) FinishBlockInHand(op, here);
   WriteAll(out_.get(), used_, written_, op, here);
   used_ = written_ = 0;
-}
-
-void FileChannel::Append(const char* data, std::size_t size) {
-  if (size == 0) return;  // an empty text may have no storage at all
-  std::memcpy(out_.get() + used_, data, size);
-  used_ += size;
 }
 
 int FileChannel::Release() {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <source_location>
@@ -20,6 +21,9 @@
 namespace folimatic {
 
 inline constexpr std::size_t kMaxLineLength = 32767;
+
+// How a written line ends: 13 10, or a lone 10 as in a Linux text file.
+enum class LineEnd { CrLf, Lf };
 
 // A channel is made closed, opened once, and closed or abandoned once. Its
 // failures go to the relay; where one asks for a retry, the failed step is
@@ -51,8 +55,8 @@ class FileChannel {
   // paths, reading blocks as needed.
   bool AtEnd(const Here& here);
   void ReadLine(SourceLine& line, const Here& here);
-  // For a channel that writes: the text and the line end `end`.
-  void WriteLine(std::string_view text, std::string_view end, const Here& here);
+  // For a channel that writes: the text and its line end.
+  void WriteLine(std::string_view text, LineEnd end, const Here& here);
 
   // Everything pending written, in order, before the call returns.
   void WriteOut(Operation op, const Here& here);
@@ -76,7 +80,18 @@ class FileChannel {
   // Waits for the block in the writing thread's hand; what a failed write
   // left of it is written here, before anything else.
   void FinishBlockInHand(Operation op, const Here& here);
-  void Append(const char* data, std::size_t size);
+  void AppendLineEnd(LineEnd end) {
+    if (end == LineEnd::Lf) {
+      Append("\n", 1);
+    } else {
+      Append("\r\n", 2);
+    }
+  }
+  void Append(const char* data, std::size_t size) {
+    if (size == 0) return;  // an empty text may have no storage at all
+    std::memcpy(out_.get() + used_, data, size);
+    used_ += size;
+  }
   // The descriptor and the buffers let go of.
   int Release();
 
