@@ -15,8 +15,6 @@ namespace folimatic {
 
 namespace {
 
-constexpr std::size_t kWriteBlockSize = 1024 * 1024;
-
 // Opens `path`, trying an interrupted open again: the descriptor, or -errno.
 int OpenFile(FileIo& io, const std::string& path, int flags) {
   for (;;) {
@@ -137,19 +135,17 @@ void FileChannel::ReadLine(SourceLine& line, const Here& here) {
   }
 }
 
-void FileChannel::WriteLine(std::string_view text, LineEnd end, const Here& here) {
+void FileChannel::WriteLineSlowly(std::string_view text, LineEnd end, const Here& here) {
   constexpr Operation op = Operation::WriteLine;
-  if (used_ + text.size() + 2 > kWriteBlockSize) {
-    if (text.size() + 2 > kWriteBlockSize) {
-      // A line longer than the buffer goes out straight away, after what
-      // came before it.
-      WriteOut(op, here);
-      std::size_t done = 0;
-      WriteAll(text.data(), text.size(), done, op, here);
-      text = {};
-    } else {
-      Flush(op, here);
-    }
+  if (text.size() + 2 > kWriteBlockSize) {
+    // A line longer than the buffer goes out straight away, after what came
+    // before it.
+    WriteOut(op, here);
+    std::size_t done = 0;
+    WriteAll(text.data(), text.size(), done, op, here);
+    text = {};
+  } else {
+    Flush(op, here);
   }
   Append(text.data(), text.size());
   AppendLineEnd(end);

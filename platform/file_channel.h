@@ -56,7 +56,15 @@ class FileChannel {
   bool AtEnd(const Here& here);
   void ReadLine(SourceLine& line, const Here& here);
   // For a channel that writes: the text and its line end.
-  void WriteLine(std::string_view text, LineEnd end, const Here& here);
+  void WriteLine(std::string_view text, LineEnd end, const Here& here) {
+    // most lines fit into the block that fills
+    if (used_ + text.size() + 2 <= kWriteBlockSize) {
+      Append(text.data(), text.size());
+      AppendLineEnd(end);
+      return;
+    }
+    WriteLineSlowly(text, end, here);
+  }
 
   // Everything pending written, in order, before the call returns.
   void WriteOut(Operation op, const Here& here);
@@ -70,7 +78,9 @@ class FileChannel {
 
  private:
   class Source;
+  static constexpr std::size_t kWriteBlockSize = 1024 * 1024;
 
+  void WriteLineSlowly(std::string_view text, LineEnd end, const Here& here);
   // Writes [done, size) of `data`; each failed write goes to the relay and
   // is made again when it returns. `done` always tells what went out.
   void WriteAll(const char* data, std::size_t size, std::size_t& done, Operation op, const Here& here);
