@@ -2,6 +2,7 @@
 // handed to the file channel or the printer.
 #include "platform/channels.h"
 
+#include "platform/cp437.h"
 #include "platform/file_names.h"
 
 namespace folimatic {
@@ -19,7 +20,9 @@ Channels::Channels(ErrorSink& sink, ChannelSettings settings)
     : failures_(sink),
       settings_(std::move(settings)),
       io_(settings_.fileIo ? settings_.fileIo : SystemFileIo()),
-      printer_(MakePort(settings_, io_), failures_) {}
+      printer_(MakePort(settings_, io_), failures_,
+               PrinterJobContext{.title = [this] { return SourceName(); },
+                                 .isOpenFile = [this](dev_t d, ino_t i) { return IsOpenFile(d, i); }}) {}
 
 Channels::~Channels() { Abandon(); }
 
@@ -28,6 +31,10 @@ bool Channels::IsOpenFile(dev_t device, ino_t inode) const {
     if (file && file->Holds(device, inode)) return true;
   }
   return false;
+}
+
+std::string Channels::SourceName() const {
+  return ReaderAt(kSourceChannel) ? Cp437ToUtf8(sourceName_) : std::string();
 }
 
 int Channels::TryOpen(std::string_view name, int channel, Use use) {
@@ -43,6 +50,7 @@ int Channels::TryOpen(std::string_view name, int channel, Use use) {
   if (number) return number;
   readers_[slot] = file->Reader();
   files_[slot] = std::move(file);
+  if (channel == kSourceChannel) sourceName_ = name;
   return 0;
 }
 

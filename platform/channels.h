@@ -97,6 +97,8 @@ class Channels {
   // One attempt at opening; 0 or the number of its failure.
   int TryOpen(std::string_view name, int channel, Use use);
   bool IsOpenFile(dev_t device, ino_t inode) const;
+  // The name of the source as typed, in UTF-8; empty when none is open.
+  std::string SourceName() const;
 
   FailureRelay failures_;
   ChannelSettings settings_;
@@ -105,6 +107,9 @@ class Channels {
   std::array<std::unique_ptr<FileChannel>, kMaxChannel + 1> files_;
   // Their readers, for the quick look at the next line.
   std::array<LineReader*, kMaxChannel + 1> readers_{};
+  // The name channel 1 was last opened with, as typed: the printer's job
+  // is named after it.
+  std::string sourceName_;
   PrinterChannel printer_;
 };
 

@@ -51,6 +51,7 @@ class ParallelPrinter final : public PrinterPort {
   // wait; 24 once it has been busy for longer than the timeout.
   int Write(const char* data, std::size_t size, std::size_t& written) override;
   int Close() override;
+  bool WritesThrough() const override { return true; }
 
   // The last Open failed because no printer can be reached through the
   // path (no port behind it, or not ours to use).

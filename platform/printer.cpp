@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/error_numbers.h"
+#include "platform/signals.h"
 #include "platform/write_behind.h"
 
 namespace folimatic {
@@ -57,6 +58,27 @@ void PrinterLayout::Put(std::string_view text, Ending ending, PrinterBytes& out,
 
 namespace {
 
+// Why the printer named could not be opened. One that is not there or not
+// ours (a missing folder, no permission, a folder by that name, a device
+// with nothing behind it) is no printer; anything else (a medium not
+// ready, no free descriptor) is what the file system says, which a retry
+// may mend.
+int OpenFailure(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ENXIO:  // a device with nothing behind it
+    case ENODEV:
+      return kDeviceUnavailable;
+    default:
+      return ErrorNumberForErrno(error, Operation::PrinterWrite);
+  }
+}
+
 // No printer is attached.
 class NoPrinter final : public PrinterPort {
  public:
@@ -82,10 +104,19 @@ class FilePrinter final : public PrinterPort {
   }
   int Open() override {
     if (fd_ >= 0) return 0;
-    fd_ = io_->Open(path_, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC);
-    if (fd_ < 0) return ErrorNumberForErrno(errno, Operation::PrinterWrite);
+    do {
+      fd_ = io_->Open(path_, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR && signals::PendingEnd() == 0);
+    if (fd_ < 0) return OpenFailure(errno);
     struct stat info {};
-    if (io_->FileStat(fd_, info) == 0 && S_ISREG(info.st_mode) && (behind_ = WriteBehind::Start(*io_, fd_))) {
+    if (io_->FileStat(fd_, info) != 0) {
+      const int error = errno;
+      Close();
+      return OpenFailure(error);
+    }
+    file_ = FileIdentity{info.st_dev, info.st_ino};
+    device_ = !S_ISREG(info.st_mode);
+    if (!device_ && (behind_ = WriteBehind::Start(*io_, fd_))) {
       for (auto& block : blocks_) block = std::make_unique<char[]>(kBlockSize);
     }
     return 0;
@@ -114,11 +145,22 @@ class FilePrinter final : public PrinterPort {
     behind_.reset();
     const int fd = fd_;
     fd_ = -1;  // closed even when close reports a failure
-    return io_->Close(fd) == 0 || errno == EINTR ? 0 : ErrorNumberForErrno(errno, Operation::CloseAll);
+    return io_->Close(fd) == 0 || errno == EINTR ? 0 : Number(errno, Operation::CloseAll);
   }
+  std::optional<FileIdentity> File() const override {
+    if (fd_ < 0) return std::nullopt;
+    return file_;
+  }
+  bool WritesThrough() const override { return fd_ >= 0 && device_; }
 
  private:
   static constexpr std::size_t kBlockSize = 1024 * 1024;
+
+  // A device's failure is a device failure; a file's is what the file
+  // system says (a full disk above all).
+  int Number(int error, Operation operation) const {
+    return device_ ? kDeviceIoError : ErrorNumberForErrno(error, operation);
+  }
 
   int WriteSome(const char* data, std::size_t size, std::size_t& written) const {
     const ssize_t count = io_->Write(fd_, data, size);
@@ -127,7 +169,7 @@ class FilePrinter final : public PrinterPort {
       return 0;
     }
     if (errno == EINTR) return 0;
-    return ErrorNumberForErrno(errno, Operation::PrinterWrite);
+    return Number(errno, Operation::PrinterWrite);
   }
 
   // The filling block to the writer's thread; the other one fills next.
@@ -148,6 +190,8 @@ class FilePrinter final : public PrinterPort {
   std::string path_;
   std::shared_ptr<FileIo> io_;
   int fd_ = -1;
+  FileIdentity file_;
+  bool device_ = false;
   std::unique_ptr<WriteBehind> behind_;
   std::array<std::unique_ptr<char[]>, 2> blocks_;
   std::size_t filling_ = 0;  // the block that fills; the other one is the writer's

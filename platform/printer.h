@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include <sys/types.h>
+
 #include "platform/byte_scan.h"
 
 #include "platform/ending.h"
@@ -120,15 +122,32 @@ class PrinterPort {
   // Returns when every byte written has gone out (a port may keep some).
   virtual int Drain() { return 0; }
   virtual int Close() = 0;
-  // In place of Close when the job is given up (the return to the main
-  // menu, every end of the program): lets go of the printer without
-  // raising. By default the port closes as usual, so a spooled job is
-  // still handed over.
-  virtual void Cancel() { Close(); }
+  // When the job is given up (the return to the main menu, every end of
+  // the program), before anything pending is sent: drops the open job so
+  // that nothing of it prints and lets go of the port, never raising; true
+  // when the port could. False, with nothing done, for a port whose bytes
+  // are out as they are written: what is pending is then sent as far as it
+  // goes and the port closed as usual.
+  virtual bool Cancel() { return false; }
+
+  // The name the next job is known by where jobs have names (a spooler).
+  virtual void TitleJob(std::string_view) {}
+  // Once open: the file or device the bytes go to, when they go to one.
+  struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  virtual std::optional<FileIdentity> File() const { return std::nullopt; }
+  // Once open: true for a device, whose bytes go out at every line end, so
+  // that a failure meets the line that caused it.
+  virtual bool WritesThrough() const { return false; }
 };
 
 // A file or device every byte is appended to, through `io`; with no path,
-// the port that says that there is no printer (68).
+// the port that says that there is no printer (68). A path that is not
+// there or not ours (a missing folder, no permission, a folder) is no
+// printer either (68); a write that fails is 57 on a device, and what the
+// file system says (61 for a full disk) on a file.
 std::unique_ptr<PrinterPort> MakePrinterPort(const std::optional<std::string>& path, std::shared_ptr<FileIo> io);
 
 }  // namespace folimatic

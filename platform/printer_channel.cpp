@@ -1,6 +1,7 @@
 // Laying out, sending and closing the printer's bytes.
 #include "platform/printer_channel.h"
 
+#include "platform/error_numbers.h"
 #include "platform/signals.h"
 
 namespace folimatic {
@@ -12,19 +13,30 @@ constexpr int kQuietAttempts = 100;
 
 void PrinterChannel::Open(const Here& here) {
   while (!open_) {
-    if (const int number = port_->Open()) {
+    if (const int number = TryOpen()) {
       failures_.Raise(number, Operation::PrinterWrite, here);
       continue;
     }
     open_ = true;
+    through_ = port_->WritesThrough();
     out_.Reserve(kBlockSize + 256);
   }
+}
+
+int PrinterChannel::TryOpen() {
+  port_->TitleJob(context_.title());
+  if (const int number = port_->Open()) return number;
+  if (const auto file = port_->File(); file && context_.isOpenFile(file->device, file->inode)) {
+    port_->Close();
+    return kFileAlreadyOpen;
+  }
+  return 0;
 }
 
 void PrinterChannel::WriteSlowly(std::string_view text, Ending ending, bool plain, const Here& here) {
   if (!open_) Open(here);
   layout_.Put(text, ending, out_, plain);
-  if (out_.size() >= kBlockSize) Send(Operation::PrinterWrite, here);
+  if (SendsNow(ending)) Send(Operation::PrinterWrite, here);
 }
 
 void PrinterChannel::Send(Operation op, const Here& here) {
@@ -53,6 +65,9 @@ void PrinterChannel::Close(const Here& here) {
 }
 
 void PrinterChannel::Abandon() noexcept {
+  // A job the port can take back is dropped, so that nothing of it prints;
+  // what is pending for any other port is sent as far as it goes.
+  if (open_ && port_->Cancel()) open_ = false;
   if (open_) {
     int busy = 0;
     while (sent_ < out_.size()) {
@@ -61,7 +76,7 @@ void PrinterChannel::Abandon() noexcept {
       sent_ += count;
       if (number != 0 || (count == 0 && ++busy >= kQuietAttempts)) break;
     }
-    port_->Cancel();
+    port_->Close();
     open_ = false;
   }
   out_.clear();

@@ -2,8 +2,12 @@
 // bytes not yet sent, and the port they go out through, opened at first use.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <memory>
 #include <source_location>
+#include <string>
 #include <string_view>
 
 #include "platform/ending.h"
@@ -12,12 +16,20 @@
 
 namespace folimatic {
 
+// What the printer channel asks of the table of channels as its port opens.
+struct PrinterJobContext {
+  // The job's title: the source's name, empty when no source is open.
+  std::function<std::string()> title;
+  // Whether the file of that device and inode is open on a channel.
+  std::function<bool(dev_t, ino_t)> isOpenFile;
+};
+
 class PrinterChannel {
  public:
   using Here = std::source_location;
 
-  PrinterChannel(std::unique_ptr<PrinterPort> port, FailureRelay& failures)
-      : port_(std::move(port)), failures_(failures) {}
+  PrinterChannel(std::unique_ptr<PrinterPort> port, FailureRelay& failures, PrinterJobContext context)
+      : port_(std::move(port)), failures_(failures), context_(std::move(context)) {}
   // Abandons the printer when it is still open.
   ~PrinterChannel() { Abandon(); }
   PrinterChannel(const PrinterChannel&) = delete;
@@ -26,7 +38,7 @@ class PrinterChannel {
   // `plain`: the text is known to hold no byte below 32.
   void Write(std::string_view text, Ending ending, bool plain, const Here& here) {
     if (open_ && (plain || text.empty()) && layout_.PutQuickly(text, ending, out_)) {
-      if (out_.size() >= kBlockSize) Send(Operation::PrinterWrite, here);
+      if (SendsNow(ending)) Send(Operation::PrinterWrite, here);
       return;
     }
     WriteSlowly(text, ending, plain, here);
@@ -42,6 +54,14 @@ class PrinterChannel {
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
   void Open(const Here& here);
+  // One attempt at opening the port: 0 or the number of its failure. A
+  // printer that is a file open on a channel (the source itself) is not
+  // written to at all.
+  int TryOpen();
+  // A full buffer is sent; a device's at every line end as well.
+  bool SendsNow(Ending ending) const {
+    return out_.size() >= kBlockSize || (through_ && ending == Ending::NewLine);
+  }
   [[gnu::noinline]] void WriteSlowly(std::string_view text, Ending ending, bool plain, const Here& here);
   // Hands the pending bytes to the port; each failure goes to the relay
   // and the rest is handed again when it returns.
@@ -49,7 +69,9 @@ class PrinterChannel {
 
   std::unique_ptr<PrinterPort> port_;
   FailureRelay& failures_;
+  PrinterJobContext context_;
   bool open_ = false;
+  bool through_ = false;  // a device: its bytes are sent at every line end
   PrinterLayout layout_;
   PrinterBytes out_;  // not yet sent: from sent_ on
   std::size_t sent_ = 0;
