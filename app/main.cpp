@@ -23,7 +23,8 @@ constexpr const char* kUsage =
     "  --version  show the version and exit\n"
     "\n"
     "FOLIMATIC_PRINTER=FILE  append everything printed to FILE (or a device);\n"
-    "                        without it: /dev/lp0, else `lp -o raw` (PRINTER, LPDEST).\n";
+    "                        without it: /dev/lp0, else CUPS's destination (LPDEST,\n"
+    "                        PRINTER, lpoptions -d, the scheduler's; CUPS_SERVER).\n";
 
 }  // namespace
 

@@ -32,7 +32,7 @@ struct ChannelSettings {
   // into UTF-8 before the file system sees them.
   bool utf8Names = true;
   // Without a printerPath: the printers the program looks for itself (the
-  // parallel port, then the spooler). Without either there is no printer.
+  // parallel port, then CUPS). Without either there is no printer.
   std::optional<SystemPrinters> systemPrinters = std::nullopt;
   // The file system calls of the channels; none: the real ones.
   std::shared_ptr<FileIo> fileIo = nullptr;

@@ -1,7 +1,8 @@
-// Choosing the printer the program finds itself: the parallel port, else the
-// spooler, else none.
+// Choosing the printer the program finds itself: the parallel port, else
+// CUPS's destination, else none.
 #include "platform/printer_routes.h"
 
+#include "platform/cups_printer.h"
 #include "platform/error_numbers.h"
 
 namespace folimatic {
@@ -13,6 +14,7 @@ class RoutedPrinter final : public PrinterPort {
   explicit RoutedPrinter(SystemPrinters printers)
       : printers_(std::move(printers)), io_(printers_.parallelIo ? printers_.parallelIo : SystemParallelIo()) {}
 
+  void TitleJob(std::string_view title) override { title_ = title; }
   int Open() override {
     if (chosen_) return chosen_->Open();
     if (io_->Exists(printers_.parallelPort)) {
@@ -24,9 +26,13 @@ class RoutedPrinter final : public PrinterPort {
       }
       if (!port->Unreachable()) return number;
     }
-    if (SpoolerFound(printers_.spooler)) {
-      chosen_ = std::make_unique<SpoolPrinter>(printers_.spooler);
-      return chosen_->Open();
+    if (printers_.cups) {
+      // A destination that is not there now may be there at the next try.
+      auto port = std::make_unique<CupsPrinter>();
+      port->TitleJob(title_);
+      const int number = port->Open();
+      if (number == 0) chosen_ = std::move(port);
+      return number;
     }
     return kDeviceUnavailable;
   }
@@ -34,16 +40,25 @@ class RoutedPrinter final : public PrinterPort {
     written = 0;
     return chosen_ ? chosen_->Write(data, size, written) : kDeviceUnavailable;
   }
+  int Drain() override { return chosen_ ? chosen_->Drain() : 0; }
   int Close() override {
     if (!chosen_) return 0;
     const int number = chosen_->Close();
     chosen_.reset();  // the next use looks again
     return number;
   }
+  bool Cancel() override {
+    if (!chosen_ || !chosen_->Cancel()) return false;
+    chosen_.reset();
+    return true;
+  }
+  std::optional<FileIdentity> File() const override { return chosen_ ? chosen_->File() : std::nullopt; }
+  bool WritesThrough() const override { return chosen_ && chosen_->WritesThrough(); }
 
  private:
   SystemPrinters printers_;
   std::shared_ptr<ParallelIo> io_;
+  std::string title_;
   std::unique_ptr<PrinterPort> chosen_;
 };
 

@@ -1,6 +1,7 @@
 // Printing through a real CUPS scheduler of the test's own: a private cupsd
 // on loopback with a raw queue whose device is an AppSocket printer that
-// this test answers, keeping every byte it receives.
+// this test answers, keeping every byte it receives. The program reaches it
+// through libcups, which finds the scheduler through CUPS_SERVER.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,9 +31,10 @@
 #include "jobs/page_jobs.h"
 #include "platform/channels.h"
 #include "platform/devices.h"
-#include "platform/print_spooler.h"
-#include "tests/support/scripted_console.h"
+#include "platform/cups_printer.h"
 #include "tests/support/recording_error_sink.h"
+#include "tests/support/scripted_console.h"
+#include "tests/support/tmux_session.h"
 
 extern char** environ;
 
@@ -38,9 +42,11 @@ namespace folimatic {
 namespace {
 
 using Seconds = std::chrono::seconds;
-using testing::ScriptedBackend;
 using testing::RecordingErrorSink;
+using testing::ScreenText;
+using testing::ScriptedBackend;
 using testing::SinkRaised;
+using testing::TmuxSession;
 
 const char* const kCupsd = "/usr/sbin/cupsd";
 
@@ -156,13 +162,55 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+bool OnPath(const std::string& program) {
+  for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
+    if (::access((std::string(folder) + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A job as the scheduler lists it.
+struct JobSeen {
+  int id;
+  std::string title;
+  ipp_jstate_t state;
+};
+
+// Pages 2 and 3 of three pages by form feeds, with bytes from the whole
+// range, a line long enough to wrap and a zone's worth of tabs.
+std::string ThreePagesAndMore() {
+  std::string source = "page one\r\n\fpage two\r\n";
+  for (int byte = 1; byte < 256; ++byte) {
+    if (byte != 10 && byte != 13 && byte != 12 && byte != 26) source += static_cast<char>(byte);
+  }
+  return source + "\r\n" + std::string(150, 'w') + "\r\n\t\ttabs\r\n\fpage three\r\n\fpage four\r\n";
+}
+
+// What a print job through the channels left behind.
+struct PrintRun {
+  std::vector<int> numbers;
+  std::vector<Operation> operations;
+  bool doneShown = false;
+  bool pageCounterShown = false;  // written after each line sent
+};
+
 class PrintThroughCups : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "cupsd runs its jobs as the lp user, which needs root to start it";
     if (::access(kCupsd, X_OK) != 0) GTEST_SKIP() << kCupsd << " is not installed (Debian's cups package)";
-    if (!SpoolerFound(SpoolerSettings{}) || !SpoolerFound(SpoolerSettings{.command = {"lpadmin"}})) {
-      GTEST_SKIP() << "lp and lpadmin are not installed (Debian's cups-client package)";
+    if (!OnPath("lpadmin") || !OnPath("cupsreject")) {
+      GTEST_SKIP() << "lpadmin and cupsreject are not installed (Debian's cups-client package)";
     }
     const passwd* lp = ::getpwnam("lp");
     if (lp == nullptr) GTEST_SKIP() << "there is no lp user for cupsd's jobs";
@@ -183,7 +231,7 @@ class PrintThroughCups : public ::testing::Test {
     ::close(probe);
     std::ofstream(folder_ + "/cupsd.conf") << "Listen 127.0.0.1:" << cupsPort_ << "\n"
                                            << "LogLevel warn\nWebInterface No\nBrowsing Off\nDefaultAuthType None\n"
-                                              "ErrorPolicy abort-job\n"
+                                              "ErrorPolicy abort-job\nPreserveJobHistory Yes\n"
                                               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                               "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
     std::ofstream(folder_ + "/cups-files.conf")
@@ -193,12 +241,23 @@ class PrintThroughCups : public ::testing::Test {
         << folder_ << "/log/page_log\n";
     home_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
-    server_ = "CUPS_SERVER=127.0.0.1:" + std::to_string(cupsPort_);
+    server_ = "127.0.0.1:" + std::to_string(cupsPort_);
+    // libcups (in this process and in the program) finds the scheduler and
+    // the destination in the environment.
+    for (const char* name : {"CUPS_SERVER", "LPDEST", "PRINTER"}) {
+      if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+      ::unsetenv(name);
+    }
+    ::setenv("CUPS_SERVER", server_.c_str(), 1);
+    cupsSetServer(nullptr);  // forget the scheduler asked before
   }
 
   void TearDown() override {
     StopScheduler();
     if (!folder_.empty()) {
+      for (const char* name : {"CUPS_SERVER", "LPDEST", "PRINTER"}) ::unsetenv(name);
+      for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+      cupsSetServer(nullptr);
       std::filesystem::current_path(home_);
       std::error_code ignored;
       std::filesystem::remove_all(folder_, ignored);
@@ -239,32 +298,85 @@ class PrintThroughCups : public ::testing::Test {
     while (::waitpid(cupsd_, &status, 0) < 0 && errno == EINTR) {
     }
     cupsd_ = -1;
+    cupsSetServer(nullptr);  // its connection is gone with it
   }
 
-  // The print-selected-pages job through channels made with `settings`:
-  // the error numbers it raised.
-  static std::vector<int> PrintPages(const ChannelSettings& settings, const std::string& answers) {
-    RecordingErrorSink sink;
-    ScriptedBackend backend;
-    Console console{backend};
-    Channels channels(sink, settings);
-    Devices devices{console, channels};
-    backend.Type("source.txt\r" + answers);
-    try {
-      PrintSelectedPages(devices);
-    } catch (const SinkRaised&) {
-    }
-    return sink.Numbers();
+  // A CUPS command run against the scheduler; its exit status (what it said
+  // goes to the admin log).
+  int Admin(const std::vector<std::string>& arguments) {
+    return RunProgram(arguments, {"CUPS_SERVER=" + server_}, folder_ + "/admin.out");
   }
 
-  ChannelSettings Spooled(const std::vector<std::string>& environment) const {
+  // A raw queue whose device is `printer`.
+  void AddQueue(const std::string& name, const SocketPrinter& printer) {
+    ASSERT_EQ(Admin({"lpadmin", "-p", name, "-E", "-v", "socket://127.0.0.1:" + std::to_string(printer.Port()), "-m", "raw"}), 0)
+        << ReadFile(folder_ + "/admin.out");
+  }
+
+  // Every job the scheduler knows of, finished ones included.
+  static std::vector<JobSeen> Jobs() {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    std::vector<JobSeen> seen;
+    for (int i = 0; i < count; ++i) seen.push_back({jobs[i].id, jobs[i].title ? jobs[i].title : "", jobs[i].state});
+    cupsFreeJobs(count, jobs);
+    return seen;
+  }
+
+  // Waits until the job has left the queue; its last state.
+  static std::optional<JobSeen> Settled(int id) {
+    std::optional<JobSeen> last;
+    WaitFor(
+        [&] {
+          for (const JobSeen& job : Jobs()) {
+            if (job.id == id) last = job;
+          }
+          return last && last->state >= IPP_JSTATE_STOPPED;
+        },
+        std::chrono::seconds(20));
+    return last;
+  }
+
+  ChannelSettings ThroughCups() const {
     return ChannelSettings{.printerPath = {},
                            .utf8Names = true,
                            .systemPrinters = SystemPrinters{.parallelPort = folder_ + "/no-parallel-port",
                                                             .parallelIo = nullptr,
                                                             .busyTimeout = std::chrono::milliseconds(1000),
-                                                            .spooler = SpoolerSettings{{"lp", "-o", "raw"}, environment,
-                                                                                       std::chrono::seconds(30)}}};
+                                                            .cups = true}};
+  }
+
+  // The print-selected-pages job on source.txt through channels made with
+  // `settings`.
+  static PrintRun PrintPages(const ChannelSettings& settings, const std::string& answers) {
+    RecordingErrorSink sink;
+    ScriptedBackend backend;
+    Console console{backend};
+    PrintRun run;
+    {
+      Channels channels(sink, settings);
+      Devices devices{console, channels};
+      backend.Type("source.txt\r" + answers);
+      try {
+        PrintSelectedPages(devices);
+      } catch (const SinkRaised&) {
+      }
+    }
+    run.numbers = sink.Numbers();
+    run.operations = sink.Operations();
+    for (const auto& shown : backend.Shows()) {
+      const std::string text = ScreenText(shown.screen);
+      run.doneShown = run.doneShown || text.find("[ Done ]") != std::string::npos;
+      run.pageCounterShown = run.pageCounterShown || text.find("Reviewing Page") != std::string::npos;
+    }
+    return run;
+  }
+
+  // The bytes a capture file gets from the same job.
+  std::string StreamOf(const std::string& answers) {
+    const std::string capture = folder_ + "/capture-" + std::to_string(++captures_) + ".prn";
+    EXPECT_TRUE(PrintPages(ChannelSettings{.printerPath = capture}, answers).numbers.empty());
+    return ReadFile(capture);
   }
 
   std::string folder_;
@@ -272,51 +384,183 @@ class PrintThroughCups : public ::testing::Test {
   int cupsPort_ = 0;
   pid_t cupsd_ = -1;
   std::string server_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+  int captures_ = 0;
 };
 
-TEST_F(PrintThroughCups, ARawQueueGetsThePrinterStreamExactly) {
+// The queue's printer gets exactly the job's printer stream, in a job named
+// after the source; the bytes reach the scheduler while the job runs, and
+// nothing prints before the job is finished.
+TEST_F(PrintThroughCups, ARawQueueGetsTheStreamUnderTheSourcesName) {
   if (const std::string why = StartScheduler(); !why.empty()) GTEST_SKIP() << "CUPS cannot run here: " << why;
   SocketPrinter printer;
   ASSERT_TRUE(printer.Listening());
-  const std::string admin = folder_ + "/lpadmin.out";
-  ASSERT_EQ(RunProgram({"lpadmin", "-p", "q", "-E", "-v", "socket://127.0.0.1:" + std::to_string(printer.Port()), "-m", "raw"},
-                {server_}, admin),
-            0)
-      << ReadFile(admin);
-  ASSERT_EQ(RunProgram({"lpadmin", "-d", "q"}, {server_}, admin), 0) << ReadFile(admin);
-
-  // Three pages by form feeds, with bytes from the whole range, a line long
-  // enough to wrap and a zone's worth of tabs; pages 2 and 3 are printed.
-  std::string source = "page one\r\n\fpage two\r\n";
-  for (int byte = 1; byte < 256; ++byte) {
-    if (byte != 10 && byte != 13 && byte != 12 && byte != 26) source += static_cast<char>(byte);
-  }
-  source += "\r\n" + std::string(150, 'w') + "\r\n\t\ttabs\r\n\fpage three\r\n\fpage four\r\n";
-  std::ofstream("source.txt", std::ios::binary) << source;
+  AddQueue("q", printer);
+  ASSERT_EQ(Admin({"lpadmin", "-d", "q"}), 0) << ReadFile(folder_ + "/admin.out");
+  std::ofstream("source.txt", std::ios::binary) << ThreePagesAndMore();
 
   printer.TakeOneJob(Seconds(60));
-  EXPECT_EQ(PrintPages(Spooled({server_, "PRINTER=q"}), "2\r3\r"), std::vector<int>{});
+  const PrintRun run = PrintPages(ThroughCups(), "2\r3\r");
+  EXPECT_TRUE(run.numbers.empty());
+  EXPECT_TRUE(run.doneShown);
   bool complete = false;
   const std::string received = printer.Job(complete);
   EXPECT_TRUE(complete) << "the queue's job did not end: " << ReadFile(folder_ + "/log/error_log");
-
-  EXPECT_EQ(PrintPages(ChannelSettings{.printerPath = folder_ + "/printer.out"}, "2\r3\r"), std::vector<int>{});
-  const std::string expected = ReadFile(folder_ + "/printer.out");
+  const std::string expected = StreamOf("2\r3\r");
   ASSERT_NE(expected.find("page three"), std::string::npos);
   EXPECT_EQ(expected.find("page four"), std::string::npos);
   EXPECT_EQ(received.size(), expected.size());
   EXPECT_TRUE(received == expected) << "the bytes the printer got differ from the job's printer stream";
+  std::vector<JobSeen> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].title, "source.txt");
+  const std::optional<JobSeen> done = Settled(jobs[0].id);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->state, IPP_JSTATE_COMPLETED);
 
-  // With the scheduler gone, lp refuses the job: 68 when the printer closes.
-  StopScheduler();
-  ASSERT_FALSE(Accepts(cupsPort_));
-  EXPECT_EQ(PrintPages(Spooled({server_, "PRINTER=q"}), "2\r3\r"), std::vector<int>{68});
-  SpoolPrinter refused(SpoolerSettings{{"lp", "-o", "raw"}, {server_}, Seconds(30)});
-  ASSERT_EQ(refused.Open(), 0);
-  std::size_t written = 0;
-  ASSERT_EQ(refused.Write("x", 1, written), 0);
-  EXPECT_EQ(refused.Close(), 68);
-  EXPECT_EQ(refused.Reason().rfind("lp: Error - ", 0), 0u) << refused.Reason();
+  // A second job, written line by line: several blocks go to the scheduler
+  // before the close, yet nothing prints until the job is finished.
+  SocketPrinter second;
+  ASSERT_TRUE(second.Listening());
+  AddQueue("big", second);
+  ::setenv("PRINTER", "big", 1);
+  std::string lines;
+  for (int n = 0; lines.size() < (1u << 20); ++n) lines += "line " + std::to_string(n) + "\r\n";
+  std::ofstream("lines.txt", std::ios::binary) << lines;
+  RecordingErrorSink sink;
+  {
+    Channels channels(sink, ThroughCups());
+    channels.OpenForReading("lines.txt", 1);
+    std::string line;
+    std::string stream;
+    while (!channels.AtEnd(1)) {
+      channels.ReadLine(1, line);
+      channels.PrinterWrite(line, Ending::NewLine);
+      stream += line + "\r\n";
+    }
+    second.TakeOneJob(Seconds(60));
+    const auto spooled = [&] {
+      std::uintmax_t bytes = 0;
+      for (const char* where : {"/tmp", "/spool"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder_ + where)) {
+          if (entry.is_regular_file()) bytes += entry.file_size();
+        }
+      }
+      return bytes;
+    };
+    EXPECT_TRUE(WaitFor([&] { return spooled() >= stream.size() / 2; }, std::chrono::seconds(10)))
+        << "the scheduler holds " << spooled() << " bytes of " << stream.size() << " before the close";
+    jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[1].title, "lines.txt");
+    EXPECT_LT(jobs[1].state, IPP_JSTATE_STOPPED);
+    channels.CloseAll();
+    channels.CloseAll();  // nothing printed since: no job
+    EXPECT_TRUE(second.Job(complete) == stream) << "the second job differs from its stream";
+  }
+  EXPECT_TRUE(sink.Numbers().empty());
+  EXPECT_EQ(Jobs().size(), 2u);
+}
+
+// No destination, none of the name asked for, a queue that takes no jobs, or
+// no scheduler: the first line sent fails with 68, before the job shows any
+// line as sent or its finish, and libcups's reason is kept.
+TEST_F(PrintThroughCups, WithoutADestinationTheFirstLineSentFails) {
+  if (const std::string why = StartScheduler(); !why.empty()) GTEST_SKIP() << "CUPS cannot run here: " << why;
+  SocketPrinter printer;
+  ASSERT_TRUE(printer.Listening());
+  AddQueue("q", printer);
+  AddQueue("closed", printer);
+  ASSERT_EQ(Admin({"cupsreject", "closed"}), 0) << ReadFile(folder_ + "/admin.out");
+  std::ofstream("source.txt", std::ios::binary) << "one\r\ntwo\r\n";
+  struct Case {
+    const char* name;
+    const char* printer;  // PRINTER, or none
+    bool stopScheduler;
+    const char* reason;   // a part of libcups's reason
+  };
+  for (const Case& c : {Case{"no default destination", nullptr, false, "No default destination"},
+                        Case{"PRINTER names no queue", "nowhere", false, "PRINTER environment variable"},
+                        Case{"a queue that takes no jobs", "closed", false, "not accepting jobs"},
+                        Case{"the scheduler stopped", "q", true, ""}}) {
+    SCOPED_TRACE(c.name);
+    if (c.printer != nullptr) {
+      ::setenv("PRINTER", c.printer, 1);
+    } else {
+      ::unsetenv("PRINTER");
+    }
+    if (c.stopScheduler) {
+      StopScheduler();
+      ASSERT_FALSE(Accepts(cupsPort_));
+    }
+    const PrintRun run = PrintPages(ThroughCups(), "\r\r");
+    EXPECT_EQ(run.numbers, std::vector<int>{68});
+    EXPECT_EQ(run.operations, std::vector<Operation>{Operation::PrinterWrite});
+    EXPECT_FALSE(run.pageCounterShown);
+    EXPECT_FALSE(run.doneShown);
+    CupsPrinter port;
+    port.TitleJob("source.txt");
+    EXPECT_EQ(port.Open(), 68);
+    EXPECT_NE(port.Reason().find(c.reason), std::string::npos) << port.Reason();
+    EXPECT_FALSE(port.Reason().empty());
+    std::size_t written = 1;
+    EXPECT_EQ(port.Write("x", 1, written), 68);
+    EXPECT_EQ(written, 0u);
+  }
+  printer.TakeOneJob(Seconds(1));
+  bool complete = false;
+  EXPECT_EQ(printer.Job(complete), "");
+}
+
+// The real program, stopped by Ctrl-C while its finished job waits to be
+// closed, and ended by the fatal stop in the middle of a job: neither job
+// prints, and the scheduler keeps each as cancelled.
+TEST_F(PrintThroughCups, AJobThatDoesNotEndNormallyIsCancelled) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (std::filesystem::exists("/dev/lp0")) GTEST_SKIP() << "a parallel port would take the job before CUPS";
+  if (const std::string why = StartScheduler(); !why.empty()) GTEST_SKIP() << "CUPS cannot run here: " << why;
+  SocketPrinter printer;
+  ASSERT_TRUE(printer.Listening());
+  AddQueue("q", printer);
+  std::ofstream("source.txt", std::ios::binary) << "one\r\ntwo\r\n";
+  std::ofstream("long.txt", std::ios::binary) << "short\r\n" << std::string(40000, 'x') << "\r\nnever\r\n";
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* waitFor;           // on the screen, when the key is sent
+    std::vector<std::string> key;  // that ends the program
+    const char* status;
+  };
+  for (const Case& c : {Case{"Ctrl-C during the finish", "source.txt", "[ Done ]", {"C-c"}, "130"},
+                        Case{"the fatal stop", "long.txt", "Hit any key to return to system", {"z"}, "1"}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("status");
+    auto session = TmuxSession::Start("cd " + folder_ + " && \"" FOLIMATIC_BINARY "\"; echo $? > status; sleep 600",
+                                      {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}, {"CUPS_SERVER", server_},
+                                       {"PRINTER", "q"}, {"FOLIMATIC_PRINTER", ""}});
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->WaitForText("Folimatic 1.3")) << session->CaptureText();
+    session->SendKeys({"p"});
+    ASSERT_TRUE(session->WaitForText("(P)rint selected pages")) << session->CaptureText();
+    session->SendKeys({"p"});
+    ASSERT_TRUE(session->WaitForText("file name and path to Read")) << session->CaptureText();
+    session->SendText(c.source);
+    session->SendKeys({"Enter", "Enter", "Enter"});
+    ASSERT_TRUE(session->WaitForText(c.waitFor)) << session->CaptureText();
+    session->SendKeys(c.key);
+    ASSERT_TRUE(WaitFor([] { return !ReadFile("status").empty(); }, std::chrono::seconds(20))) << session->CaptureText();
+    EXPECT_EQ(ReadFile("status"), std::string(c.status) + "\n");
+    const std::vector<JobSeen> jobs = Jobs();
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_EQ(jobs.back().title, c.source);
+    const std::optional<JobSeen> end = Settled(jobs.back().id);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->state, IPP_JSTATE_CANCELED);
+  }
+  for (const JobSeen& job : Jobs()) EXPECT_NE(job.state, IPP_JSTATE_COMPLETED) << job.title;
+  printer.TakeOneJob(Seconds(2));
+  bool complete = false;
+  EXPECT_EQ(printer.Job(complete), "") << "a cancelled job reached the printer";
 }
 
 }  // namespace

@@ -1,29 +1,26 @@
 // The printers the program finds itself: the parallel port's status (an
-// injected register and clock) and the spooler run as a real program.
+// injected register and clock) and the order of the choice. (CUPS, run for
+// real, is print_cups_test's.)
 #include <linux/lp.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/channels.h"
 #include "platform/parallel_printer.h"
-#include "platform/print_spooler.h"
 #include "platform/printer_routes.h"
 #include "tests/support/recording_error_sink.h"
-#include "tests/support/temp_folder.h"
 
 namespace folimatic {
 namespace {
 
 using testing::RecordingErrorSink;
 using testing::SinkRaised;
-using testing::TempFolder;
 
 constexpr int kReady = LP_PBUSY | LP_PSELECD | LP_PERRORP;  // not busy, selected, no error
 
@@ -68,13 +65,14 @@ class FakePort final : public ParallelIo {
   }
 };
 
-ChannelSettings Routed(std::shared_ptr<FakePort> port, SpoolerSettings spooler = {{"no-such-spooler-here"}, {}, {}}) {
+// The parallel port, without CUPS behind it.
+ChannelSettings Routed(std::shared_ptr<FakePort> port) {
   return ChannelSettings{.printerPath = {},
                          .utf8Names = true,
                          .systemPrinters = SystemPrinters{.parallelPort = "/dev/lp0",
                                                           .parallelIo = std::move(port),
                                                           .busyTimeout = std::chrono::milliseconds(1000),
-                                                          .spooler = std::move(spooler)}};
+                                                          .cups = false}};
 }
 
 // The numbers raised while printing one line and closing.
@@ -169,14 +167,15 @@ TEST(ParallelPort, AFailedWriteIsExplainedByTheStatus) {
   EXPECT_EQ(io->statusReads, 2);
 }
 
-// The retry that follows the timeout finds the printer ready.
+// The retry that follows the timeout finds the printer ready. The port is
+// written through, so the timeout meets the line being printed.
 TEST(ParallelPort, BusyIsWaitedForUntilTheTimeout) {
   class ReadyOnRetry final : public ErrorSink {
    public:
     explicit ReadyOnRetry(FakePort& port) : port_(port) {}
     void Raise(int number, const FailurePlace& place) override {
       numbers.push_back(number);
-      EXPECT_EQ(place.operation, Operation::CloseAll);
+      EXPECT_EQ(place.operation, Operation::PrinterWrite);
       port_.status = kReady;
     }
     std::vector<int> numbers;
@@ -189,6 +188,7 @@ TEST(ParallelPort, BusyIsWaitedForUntilTheTimeout) {
   ReadyOnRetry sink(*port);
   Channels channels(sink, Routed(port));
   channels.PrinterWrite("line", Ending::NewLine);
+  EXPECT_EQ(sink.numbers, std::vector<int>{24});
   channels.CloseAll();
   EXPECT_EQ(sink.numbers, std::vector<int>{24});
   EXPECT_EQ(port->received, "line\r\n");
@@ -196,7 +196,7 @@ TEST(ParallelPort, BusyIsWaitedForUntilTheTimeout) {
   EXPECT_EQ(port->sleeps, 100);
 }
 
-TEST(PrinterRoutes, APortThatCannotBeReachedLeavesTheChoiceToTheSpooler) {
+TEST(PrinterRoutes, APortThatCannotBeReachedLeavesTheChoiceToCups) {
   struct Case {
     const char* name;
     bool exists;
@@ -217,75 +217,6 @@ TEST(PrinterRoutes, APortThatCannotBeReachedLeavesTheChoiceToTheSpooler) {
     port->openError = c.openError;
     EXPECT_EQ(PrintLine(Routed(port)), c.numbers);
   }
-}
-
-class SpoolerTest : public ::testing::Test {
- protected:
-  std::string Read(const std::string& name) const { return folder_.Read(name); }
-  ChannelSettings Spooling(std::vector<std::string> command, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
-    auto port = std::make_shared<FakePort>();
-    port->exists = false;
-    return Routed(port, SpoolerSettings{std::move(command), {"SPOOL_FOLDER=" + folder_.Path()}, timeout});
-  }
-  TempFolder folder_{"spooler-test-"};
-};
-
-// The job reaches the spooler's standard input whole, once, at CloseAll.
-TEST_F(SpoolerTest, TheJobIsHandedOverAtCloseAll) {
-  RecordingErrorSink sink;
-  Channels channels(sink, Spooling({"/bin/sh", "-c", "cat >> \"$SPOOL_FOLDER/job\"; echo taken"}));
-  std::string expected;
-  for (int i = 0; i < 3000; ++i) {
-    channels.PrinterWrite("line " + std::to_string(i), Ending::NewLine);
-    expected += "line " + std::to_string(i) + "\r\n";
-  }
-  EXPECT_FALSE(std::filesystem::exists(folder_.PathOf("job")));
-  channels.CloseAll();
-  EXPECT_EQ(Read("job"), expected);
-  channels.PrinterWrite("second job", Ending::SameLine);
-  channels.CloseAll();
-  EXPECT_EQ(Read("job"), expected + "second job");
-  channels.CloseAll();  // nothing printed: nothing handed over
-  EXPECT_EQ(Read("job"), expected + "second job");
-  EXPECT_TRUE(sink.Numbers().empty());
-}
-
-TEST_F(SpoolerTest, RefusalsAndSilence) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> command;
-    std::chrono::milliseconds timeout;
-    std::string reason;
-    int number;
-  };
-  const std::vector<Case> cases = {
-      {"a refusal", {"/bin/sh", "-c", "echo 'lp: Error - No default destination.' >&2; exit 1"}, std::chrono::seconds(30),
-       "lp: Error - No default destination.", 68},
-      {"killed by a signal", {"/bin/sh", "-c", "kill -9 $$"}, std::chrono::seconds(30), "", 68},
-      {"no answer in time", {"/bin/sh", "-c", "exec sleep 30"}, std::chrono::milliseconds(200), "", 24},
-      {"a program that cannot be started", {"/nonexistent/lp"}, std::chrono::seconds(30), "", 68},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SpoolPrinter printer(SpoolerSettings{c.command, {}, c.timeout});
-    ASSERT_EQ(printer.Open(), 0);
-    std::size_t written = 0;
-    ASSERT_EQ(printer.Write("x", 1, written), 0);
-    EXPECT_EQ(printer.Close(), c.number);
-    if (!c.reason.empty()) {
-      EXPECT_EQ(printer.Reason(), c.reason);
-    }
-  }
-}
-
-TEST_F(SpoolerTest, ARefusalReachesTheSinkAtCloseAll) {
-  RecordingErrorSink sink;
-  Channels channels(sink, Spooling({"/bin/false"}));
-  channels.PrinterWrite("x", Ending::NewLine);
-  EXPECT_TRUE(sink.Numbers().empty());
-  EXPECT_THROW(channels.CloseAll(), SinkRaised);
-  EXPECT_EQ(sink.Numbers(), std::vector<int>{68});
-  EXPECT_EQ(sink.Operations(), std::vector<Operation>{Operation::CloseAll});
 }
 
 TEST(PrinterRoutes, ANamedPrinterFileComesFirstAndNothingAtAllIsNoPrinter) {
