@@ -5,9 +5,7 @@
 #include <cups/cups.h>
 #include <sys/socket.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "platform/error_numbers.h"
 #include "platform/signals.h"
@@ -76,8 +74,10 @@ int CupsPrinter::Open() {
   waiting_ = false;
   http_ = Connect();
   if (http_ == nullptr) {
-    return Fail(kDeviceUnavailable,
-                std::string("cannot reach the scheduler at ") + cupsServer() + ": " + std::strerror(errno));
+    // (libcups leaves no reliable reason for this one)
+    const char* server = cupsServer();
+    const std::string where = server[0] == '/' ? server : std::string(server) + ":" + std::to_string(ippPort());
+    return Fail(kDeviceUnavailable, "Unable to connect to the scheduler at " + where + ".");
   }
 
   cups_dest_t* dest = cupsGetNamedDest(http_, nullptr, nullptr);

@@ -482,7 +482,7 @@ TEST_F(PrintThroughCups, WithoutADestinationTheFirstLineSentFails) {
   for (const Case& c : {Case{"no default destination", nullptr, false, "No default destination"},
                         Case{"PRINTER names no queue", "nowhere", false, "PRINTER environment variable"},
                         Case{"a queue that takes no jobs", "closed", false, "not accepting jobs"},
-                        Case{"the scheduler stopped", "q", true, ""}}) {
+                        Case{"the scheduler stopped", "q", true, "Unable to connect to the scheduler at 127.0.0.1:"}}) {
     SCOPED_TRACE(c.name);
     if (c.printer != nullptr) {
       ::setenv("PRINTER", c.printer, 1);
