@@ -49,8 +49,12 @@ CupsPrinter::~CupsPrinter() {
 }
 
 int CupsPrinter::Fail(int number, std::string reason) {
+  if (timedOut_) {
+    reason_ = "The scheduler did not answer for 30 seconds.";
+    return kDeviceTimeout;
+  }
   reason_ = std::move(reason);
-  return timedOut_ ? kDeviceTimeout : number;
+  return number;
 }
 
 void CupsPrinter::Disconnect() {
@@ -127,9 +131,12 @@ int CupsPrinter::Close() {
   if (http_ == nullptr) return 0;
   const ipp_status_t status = cupsFinishDocument(http_, destination_.c_str());
   const std::string reason = LastError();
+  if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    Cancel();  // what the scheduler did not take whole is not printed
+    return Fail(kDeviceIoError, reason);
+  }
   Disconnect();
   job_ = 0;
-  if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return Fail(kDeviceIoError, reason);
   return 0;
 }
 

@@ -14,13 +14,18 @@ constexpr int kQuietAttempts = 100;
 void PrinterChannel::Open(const Here& here) {
   while (!open_) {
     if (const int number = TryOpen()) {
-      failures_.Raise(number, Operation::PrinterWrite, here);
+      Raise(number, Operation::PrinterWrite, here);
       continue;
     }
     open_ = true;
     through_ = port_->WritesThrough();
     out_.Reserve(kBlockSize + 256);
   }
+}
+
+void PrinterChannel::Raise(int number, Operation op, const Here& here) {
+  signals::ThrowIfEnding();
+  failures_.Raise(number, op, here);
 }
 
 int PrinterChannel::TryOpen() {
@@ -46,7 +51,7 @@ void PrinterChannel::Send(Operation op, const Here& here) {
     const int number = port_->Write(out_.data() + sent_, out_.size() - sent_, count);
     sent_ += count;
     if (number) {
-      failures_.Raise(number, op, here);
+      Raise(number, op, here);
     } else if (count == 0) {
       signals::ThrowIfEnding();
     }
@@ -59,9 +64,9 @@ void PrinterChannel::Close(const Here& here) {
   constexpr Operation op = Operation::CloseAll;
   if (!open_) return;
   Send(op, here);
-  while (const int number = port_->Drain()) failures_.Raise(number, op, here);
+  while (const int number = port_->Drain()) Raise(number, op, here);
   open_ = false;
-  if (const int number = port_->Close()) failures_.Raise(number, op, here);
+  if (const int number = port_->Close()) Raise(number, op, here);
 }
 
 void PrinterChannel::Abandon() noexcept {

@@ -54,6 +54,10 @@ class PrinterChannel {
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
   void Open(const Here& here);
+  // A failure of the port to the relay. A port that gave up because the
+  // program is asked to end (a scheduler is not waited for then) ends it
+  // instead.
+  void Raise(int number, Operation op, const Here& here);
   // One attempt at opening the port: 0 or the number of its failure. A
   // printer that is a file open on a channel (the source itself) is not
   // written to at all.
