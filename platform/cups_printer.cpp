@@ -14,11 +14,10 @@ namespace folimatic {
 
 namespace {
 
-// How long the scheduler may keep us waiting: to connect, and for any one
-// answer or any room for more bytes.
+// How long a connection may take, and how often a silent scheduler is
+// looked at.
 constexpr int kConnectMilliseconds = 30000;
-constexpr double kLookSeconds = 1.0;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr double kLookSeconds = 0.25;
 
 std::string LastError() {
   const char* text = cupsLastErrorString();
@@ -27,8 +26,8 @@ std::string LastError() {
 
 }  // namespace
 
-// The scheduler's silence, looked at every second: waiting goes on until an
-// end request comes or the patience is spent.
+// The scheduler's silence, looked at four times a second: waiting goes on
+// until an end request comes or the patience is spent.
 struct CupsPrinter::Waiting {
   static int KeepWaiting(http_t*, void* data) {
     auto& printer = *static_cast<CupsPrinter*>(data);
@@ -38,7 +37,7 @@ struct CupsPrinter::Waiting {
       printer.waiting_ = true;
       printer.waitingSince_ = now;
     }
-    if (now - printer.waitingSince_ < kPatience) return 1;
+    if (now - printer.waitingSince_ < printer.patience_) return 1;
     printer.timedOut_ = true;
     return 0;
   }
@@ -50,7 +49,7 @@ CupsPrinter::~CupsPrinter() {
 
 int CupsPrinter::Fail(int number, std::string reason) {
   if (timedOut_) {
-    reason_ = "The scheduler did not answer for 30 seconds.";
+    reason_ = "The scheduler did not answer in time.";
     return kDeviceTimeout;
   }
   reason_ = std::move(reason);

@@ -19,7 +19,9 @@ namespace folimatic {
 
 class CupsPrinter final : public PrinterPort {
  public:
-  CupsPrinter() = default;
+  // `patience`: how long the scheduler may keep the program waiting for an
+  // answer, or for room for more bytes.
+  explicit CupsPrinter(std::chrono::milliseconds patience = std::chrono::seconds(30)) : patience_(patience) {}
   ~CupsPrinter() override;  // a job still open is cancelled
   CupsPrinter(const CupsPrinter&) = delete;
   CupsPrinter& operator=(const CupsPrinter&) = delete;
@@ -35,7 +37,8 @@ class CupsPrinter final : public PrinterPort {
   bool Cancel() override;
 
   // What libcups said of the last failure. A scheduler that keeps the
-  // program waiting for 30 seconds gives 24 instead of the failure's number.
+  // program waiting past the patience gives 24 instead of the failure's
+  // number; an end request (Ctrl-C) stops any wait.
   const std::string& Reason() const { return reason_; }
   // The job at the scheduler while the port is open, else 0.
   int Job() const { return job_; }
@@ -56,6 +59,7 @@ class CupsPrinter final : public PrinterPort {
   std::string destination_;
   std::string title_;
   std::string reason_;
+  std::chrono::milliseconds patience_;
   bool waiting_ = false;
   bool timedOut_ = false;
   std::chrono::steady_clock::time_point waitingSince_{};

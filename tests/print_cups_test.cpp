@@ -31,6 +31,7 @@
 #include "jobs/page_jobs.h"
 #include "platform/channels.h"
 #include "platform/devices.h"
+#include "platform/signals.h"
 #include "platform/cups_printer.h"
 #include "tests/support/recording_error_sink.h"
 #include "tests/support/scripted_console.h"
@@ -561,6 +562,47 @@ TEST_F(PrintThroughCups, AJobThatDoesNotEndNormallyIsCancelled) {
   printer.TakeOneJob(Seconds(2));
   bool complete = false;
   EXPECT_EQ(printer.Job(complete), "") << "a cancelled job reached the printer";
+}
+
+// A scheduler that takes the connection and never answers: the port gives
+// up after its patience with 24, and at once (68) when the program is asked
+// to end. Each case runs in a child process, since an end request stays
+// noted for the rest of a process's life.
+TEST(CupsPort, ASilentSchedulerIsWaitedForOnlyAsLongAsAllowed) {
+  int port = 0;
+  const int silent = ListenOnLoopback(port);  // never accepts
+  ASSERT_GE(silent, 0);
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds patience;
+    bool endRequested;
+    int number;
+  };
+  for (const Case& c : {Case{"patience spent", std::chrono::milliseconds(1500), false, 24},
+                        Case{"an end request", std::chrono::seconds(60), true, 68}}) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+      cupsSetServer(nullptr);
+      signals::Install();
+      if (c.endRequested) ::raise(SIGTERM);
+      CupsPrinter printer(c.patience);
+      const int number = printer.Open();
+      const bool said = c.endRequested || printer.Reason() == "The scheduler did not answer in time.";
+      ::_exit(said ? number : 100 + number);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.number);
+    EXPECT_GE(took, c.endRequested ? std::chrono::milliseconds(0) : c.patience);
+    EXPECT_LT(took, c.endRequested ? std::chrono::seconds(5) : std::chrono::seconds(10)) << "the wait did not end";
+  }
+  ::close(silent);
 }
 
 }  // namespace
