@@ -130,7 +130,7 @@ class PrinterPort {
   // goes and the port closed as usual.
   virtual bool Cancel() { return false; }
 
-  // The name the next job is known by where jobs have names (a spooler).
+  // The name the next job is known by where jobs have names (a CUPS queue).
   virtual void TitleJob(std::string_view) {}
   // Once open: the file or device the bytes go to, when they go to one.
   struct FileIdentity {
