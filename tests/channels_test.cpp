@@ -583,6 +583,49 @@ TEST_F(ChannelsTest, AnEndRequestStopsAtTheNextBlockAndKeepsTheLinesWritten) {
   EXPECT_TRUE(Read("new.txt") == expected);
 }
 
+// A printer that fails because an end request came while it waited (a
+// scheduler is not waited for then) ends the program: the failure never
+// reaches the sink, at whichever step of the printer it came. The request
+// comes from within the failing call; each case runs in a child process.
+TEST_F(ChannelsTest, APrinterFailureDuringAnEndRequestEndsTheProgram) {
+  using Call = FailingFileIo::Call;
+  struct Case {
+    const char* name;
+    Call failing;
+    int error;
+  };
+  for (const Case& c : {Case{"opening", Call::OpenForWriting, ENOENT}, Case{"a line's write", Call::Write, EIO},
+                        Case{"the close", Call::Close, EIO}}) {
+    SCOPED_TRACE(c.name);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signals::Install();
+      RecordingErrorSink sink;
+      // A device, which is written at every line end on this thread.
+      Channels channels(sink, ChannelSettings{.printerPath = "/dev/null",
+                                              .fileIo = std::make_shared<FailingFileIo>([&](Call call) {
+                                                if (call != c.failing) return 0;
+                                                raise(SIGTERM);
+                                                return c.error;
+                                              })});
+      int status = 0;
+      try {
+        channels.PrinterWrite("line", Ending::NewLine);
+        channels.CloseAll();
+      } catch (const ProgramEnd& end) {
+        status = end.status;
+      } catch (const SinkRaised&) {
+      }
+      _exit(sink.Numbers().empty() ? status : 100 + sink.Numbers().front() % 100);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  }
+}
+
 TEST_F(ChannelsTest, PrinterBytesGoToThePrinterPath) {
   Write("printer", "before\r\n");
   RecordingErrorSink sink;
