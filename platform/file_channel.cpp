@@ -2,6 +2,7 @@
 #include "platform/file_channel.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -36,6 +37,7 @@ class FileChannel::Source final : public ByteSource {
       : channel_(channel), operation_(operation), here_(here) {}
   std::size_t Read(char* into, std::size_t size) override {
     signals::ThrowIfEnding();
+    if (channel_.whileWaiting_) channel_.BeforeRead();
     for (;;) {
       const ssize_t count = channel_.io_.Read(channel_.fd_, into, size);
       if (count >= 0) return static_cast<std::size_t>(count);
@@ -56,8 +58,17 @@ class FileChannel::Source final : public ByteSource {
 
 FileChannel::~FileChannel() { Abandon(); }
 
+void FileChannel::BeforeRead() {
+  // A pipe, a terminal or a device with nothing to give would keep the read
+  // waiting with the screen not yet shown.
+  pollfd ready{fd_, POLLIN, 0};
+  whileWaiting_(!regular_ && ::poll(&ready, 1, 0) == 0);
+}
+
 int FileChannel::OpenForReading(const std::string& path) {
   constexpr Operation op = Operation::OpenForReading;
+  // a named pipe's open waits for its writer
+  if (whileWaiting_) whileWaiting_(true);
   const int fd = OpenFile(io_, path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return file_names::OpenFailureNumber(-fd, op, path);
   struct stat info {};
@@ -72,6 +83,7 @@ int FileChannel::OpenForReading(const std::string& path) {
     return number;
   }
   reader_ = std::make_unique<LineReader>(kMaxLineLength);
+  regular_ = S_ISREG(info.st_mode);
   fd_ = fd;
   device_ = info.st_dev;
   inode_ = info.st_ino;
@@ -83,7 +95,10 @@ int FileChannel::OpenForWriting(const std::string& path, const IsOpen& isOpen) {
   // A file that is open on another channel is neither created nor emptied.
   struct stat info {};
   if (io_.Stat(path, info) == 0 && isOpen(info.st_dev, info.st_ino)) return kFileAlreadyOpen;
-  const int fd = OpenFile(io_, path, O_WRONLY | O_CREAT | O_CLOEXEC);
+  // a named pipe's open waits for its reader
+  if (whileWaiting_) whileWaiting_(true);
+  // Appending: after a cut back the next write goes on at the new end.
+  const int fd = OpenFile(io_, path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
   if (fd < 0) return file_names::OpenFailureNumber(-fd, op, path);
   int number = 0;
   if (io_.FileStat(fd, info) != 0) {
@@ -95,7 +110,7 @@ int FileChannel::OpenForWriting(const std::string& path, const IsOpen& isOpen) {
     // An empty file is left alone: cutting it to nothing would change
     // nothing, yet the file system takes a truncated file for one being
     // replaced and writes it out in full when it is closed.
-    if (io_.Truncate(fd) != 0) number = ErrorNumberForErrno(errno, op);
+    if (io_.Truncate(fd, 0) != 0) number = ErrorNumberForErrno(errno, op);
   }
   if (number) {
     io_.Close(fd);
@@ -103,7 +118,10 @@ int FileChannel::OpenForWriting(const std::string& path, const IsOpen& isOpen) {
   }
   out_ = std::make_unique<char[]>(kWriteBlockSize);
   used_ = written_ = 0;
-  if (S_ISREG(info.st_mode) && (behind_ = WriteBehind::Start(io_, fd))) {
+  committed_ = 0;
+  handed_ = 0;
+  regular_ = S_ISREG(info.st_mode);
+  if (regular_ && (behind_ = WriteBehind::Start(io_, fd))) {
     spare_ = std::make_unique<char[]>(kWriteBlockSize);
   }
   fd_ = fd;
@@ -138,22 +156,26 @@ void FileChannel::ReadLine(SourceLine& line, const Here& here) {
 void FileChannel::WriteLineSlowly(std::string_view text, LineEnd end, const Here& here) {
   constexpr Operation op = Operation::WriteLine;
   if (text.size() + 2 > kWriteBlockSize) {
-    // A line longer than the buffer goes out straight away, after what came
-    // before it.
+    // A line longer than the buffer goes out straight away with its end,
+    // after what came before it.
     WriteOut(op, here);
     std::size_t done = 0;
-    WriteAll(text.data(), text.size(), done, op, here);
-    text = {};
-  } else {
-    Flush(op, here);
+    WriteAll(text, end == LineEnd::Lf ? std::string_view("\n") : std::string_view("\r\n"), done, op, here);
+    return;
   }
+  Flush(op, here);
   Append(text.data(), text.size());
   AppendLineEnd(end);
 }
 
-void FileChannel::WriteAll(const char* data, std::size_t size, std::size_t& done, Operation op, const Here& here) {
+bool FileChannel::CutBack() noexcept { return regular_ && io_.Truncate(fd_, committed_) == 0; }
+
+void FileChannel::WriteAll(std::string_view first, std::string_view second, std::size_t& done, Operation op,
+                           const Here& here) {
+  const std::size_t size = first.size() + second.size();
   while (done < size) {
-    const ssize_t count = io_.Write(fd_, data + done, size - done);
+    const std::string_view rest = done < first.size() ? first.substr(done) : second.substr(done - first.size());
+    const ssize_t count = io_.Write(fd_, rest.data(), rest.size());
     if (count >= 0) {
       done += static_cast<std::size_t>(count);
       continue;
@@ -163,33 +185,41 @@ void FileChannel::WriteAll(const char* data, std::size_t size, std::size_t& done
       signals::ThrowIfEnding();
       continue;
     }
+    if (CutBack()) done = 0;
     failures_.Raise(ErrorNumberForErrno(error, op), op, here);
   }
+  committed_ += static_cast<off_t>(size);
 }
 
 void FileChannel::Flush(Operation op, const Here& here) {
   signals::ThrowIfEnding();
   if (!behind_) {
-    WriteAll(out_.get(), used_, written_, op, here);
+    WriteAll({out_.get(), used_}, {}, written_, op, here);
     used_ = written_ = 0;
     return;
   }
   FinishBlockInHand(op, here);
   if (written_ == used_) return;
   std::swap(out_, spare_);
-  behind_->Hand(spare_.get() + written_, used_ - written_);
+  handed_ = used_ - written_;
+  behind_->Hand(spare_.get() + written_, handed_);
   used_ = written_ = 0;
 }
 
 void FileChannel::FinishBlockInHand(Operation op, const Here& here) {
-  while (const int error = behind_->Finish()) failures_.Raise(ErrorNumberForErrno(error, op), op, here);
+  while (const int error = behind_->Finish()) {
+    if (CutBack()) behind_->Rewind();
+    failures_.Raise(ErrorNumberForErrno(error, op), op, here);
+  }
+  committed_ += static_cast<off_t>(handed_);
+  handed_ = 0;
 }
 
 void FileChannel::WriteOut(Operation op, const Here& here) {
   if (!Writing()) return;
   signals::ThrowIfEnding();
   if (behind_) FinishBlockInHand(op, here);
-  WriteAll(out_.get(), used_, written_, op, here);
+  WriteAll({out_.get(), used_}, {}, written_, op, here);
   used_ = written_ = 0;
 }
 
@@ -200,6 +230,9 @@ int FileChannel::Release() {
   out_.reset();
   spare_.reset();
   used_ = written_ = 0;
+  committed_ = 0;
+  handed_ = 0;
+  regular_ = false;
   fd_ = -1;
   device_ = 0;
   inode_ = 0;
@@ -216,8 +249,17 @@ void FileChannel::Close(const Here& here) {
 
 void FileChannel::Abandon() noexcept {
   if (fd_ < 0) return;
-  // Nothing after a block that would not go out, so no gap opens.
-  if (Writing() && (!behind_ || behind_->Abandon())) WriteQuietly(io_, fd_, out_.get(), used_, written_);
+  if (Writing()) {
+    // Nothing after a block that would not go out, so no gap opens; and
+    // what went out of it is taken back, so no line is torn.
+    bool whole = !behind_ || behind_->Abandon();
+    if (whole) {
+      committed_ += static_cast<off_t>(handed_);
+      handed_ = 0;
+      whole = WriteQuietly(io_, fd_, out_.get(), used_, written_);
+    }
+    if (!whole) CutBack();
+  }
   io_.Close(Release());
 }
 

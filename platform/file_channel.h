@@ -25,16 +25,29 @@ inline constexpr std::size_t kMaxLineLength = 32767;
 // How a written line ends: 13 10, or a lone 10 as in a Linux text file.
 enum class LineEnd { CrLf, Lf };
 
+// Brings the screen up to date while a channel may keep the program
+// waiting: with `now`, before an open or a read that may wait; without it,
+// at each block read, only when a frame is due.
+using WhileWaiting = std::function<void(bool now)>;
+
 // A channel is made closed, opened once, and closed or abandoned once. Its
 // failures go to the relay; where one asks for a retry, the failed step is
 // made again.
+//
+// A new file only ever ends on a whole line: its bytes go out in units that
+// end on a line end (a block, or a line longer than a block with its end).
+// When a write fails, a regular file is cut back to where the unit began
+// and the unit is written again from its start, on a retry as when the job
+// is given up; so the file holds whole lines, in order, whatever fails.
 class FileChannel {
  public:
   using Here = std::source_location;
   // Whether the file of that device and inode is open on a channel.
   using IsOpen = std::function<bool(dev_t, ino_t)>;
 
-  FileChannel(FileIo& io, FailureRelay& failures) : io_(io), failures_(failures) {}
+  // `whileWaiting` may be empty; it stays the caller's.
+  FileChannel(FileIo& io, FailureRelay& failures, const WhileWaiting& whileWaiting)
+      : io_(io), failures_(failures), whileWaiting_(whileWaiting) {}
   // Abandons the channel when it is still open.
   ~FileChannel();
   FileChannel(const FileChannel&) = delete;
@@ -81,9 +94,18 @@ class FileChannel {
   static constexpr std::size_t kWriteBlockSize = 1024 * 1024;
 
   void WriteLineSlowly(std::string_view text, LineEnd end, const Here& here);
-  // Writes [done, size) of `data`; each failed write goes to the relay and
-  // is made again when it returns. `done` always tells what went out.
-  void WriteAll(const char* data, std::size_t size, std::size_t& done, Operation op, const Here& here);
+  // Writes [done, end) of the unit `first` then `second` as one; each failed
+  // write goes to the relay and is made again when it returns, from the
+  // unit's start when the file could be cut back to it. `done` always tells
+  // what of the unit is in the file.
+  void WriteAll(std::string_view first, std::string_view second, std::size_t& done, Operation op,
+                const Here& here);
+  // After a failed write: cuts a regular file back to the end of the last
+  // whole unit; false when it is not one or the cut failed.
+  bool CutBack() noexcept;
+  // Where a source that is not a regular file may keep the read waiting,
+  // the screen is brought up to date first; otherwise when a frame is due.
+  void BeforeRead();
   // Sends the block that is filling on its way: to the writing thread when
   // the channel has one, otherwise written here and now.
   void Flush(Operation op, const Here& here);
@@ -107,7 +129,13 @@ class FileChannel {
 
   FileIo& io_;
   FailureRelay& failures_;
+  const WhileWaiting& whileWaiting_;
   int fd_ = -1;
+  bool regular_ = false;
+  // The file's length up to the end of the last unit that went out whole,
+  // and the size of the block in the writing thread's hand (0: none).
+  off_t committed_ = 0;
+  std::size_t handed_ = 0;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::unique_ptr<LineReader> reader_;

@@ -15,7 +15,7 @@ class SystemIo final : public FileIo {
   int Open(const std::string& path, int flags) override { return ::open(path.c_str(), flags, 0666); }
   int Stat(const std::string& path, struct stat& info) override { return ::stat(path.c_str(), &info); }
   int FileStat(int fd, struct stat& info) override { return ::fstat(fd, &info); }
-  int Truncate(int fd) override { return ::ftruncate(fd, 0); }
+  int Truncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
   ssize_t Read(int fd, char* into, std::size_t size) override { return ::read(fd, into, size); }
   ssize_t Write(int fd, const char* data, std::size_t size) override { return ::write(fd, data, size); }
   int Close(int fd) override { return ::close(fd); }

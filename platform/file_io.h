@@ -20,8 +20,8 @@ class FileIo {
   virtual int Open(const std::string& path, int flags) = 0;
   virtual int Stat(const std::string& path, struct stat& info) = 0;
   virtual int FileStat(int fd, struct stat& info) = 0;
-  // Cuts the file to nothing.
-  virtual int Truncate(int fd) = 0;
+  // ftruncate(2): cuts the file to `length` bytes.
+  virtual int Truncate(int fd, off_t length) = 0;
   virtual ssize_t Read(int fd, char* into, std::size_t size) = 0;
   virtual ssize_t Write(int fd, const char* data, std::size_t size) = 0;
   // The descriptor is gone whatever close answers.

@@ -118,6 +118,7 @@ class FilePrinter final : public PrinterPort {
     device_ = !S_ISREG(info.st_mode);
     if (!device_ && (behind_ = WriteBehind::Start(*io_, fd_))) {
       for (auto& block : blocks_) block = std::make_unique<char[]>(kBlockSize);
+      committed_ = info.st_size;
     }
     return 0;
   }
@@ -172,19 +173,29 @@ class FilePrinter final : public PrinterPort {
     return Number(errno, Operation::PrinterWrite);
   }
 
-  // The filling block to the writer's thread; the other one fills next.
+  // The filling block up to its last line feed to the writer's thread; the
+  // other one fills next, from the line that is not yet whole.
   void Hand() {
-    behind_->Hand(blocks_[filling_].get(), filled_);
+    const char* const block = blocks_[filling_].get();
+    const void* const lastFeed = memrchr(block, '\n', filled_);
+    handed_ = lastFeed ? static_cast<std::size_t>(static_cast<const char*>(lastFeed) - block) + 1 : filled_;
+    behind_->Hand(block, handed_);
     filling_ ^= 1;
-    filled_ = 0;
+    filled_ -= handed_;
+    if (filled_ > 0) std::memcpy(blocks_[filling_].get(), block + handed_, filled_);
   }
 
-  // Waits for the block in hand. What a failed write left of it is written
-  // here before anything else, and the failure is answered; a later call
-  // tries the rest again.
+  // Waits for the block in hand, and answers a failure. The file is cut back
+  // to where the block began, so it ends on a whole line, and a later call
+  // writes the block again from there (when the cut fails: the rest of it).
   int FinishBlockInHand() {
-    const int error = behind_->Finish();
-    return error ? ErrorNumberForErrno(error, Operation::PrinterWrite) : 0;
+    if (const int error = behind_->Finish()) {
+      if (io_->Truncate(fd_, committed_) == 0) behind_->Rewind();
+      return ErrorNumberForErrno(error, Operation::PrinterWrite);
+    }
+    committed_ += static_cast<off_t>(handed_);
+    handed_ = 0;
+    return 0;
   }
 
   std::string path_;
@@ -196,6 +207,10 @@ class FilePrinter final : public PrinterPort {
   std::array<std::unique_ptr<char[]>, 2> blocks_;
   std::size_t filling_ = 0;  // the block that fills; the other one is the writer's
   std::size_t filled_ = 0;
+  // The file's length up to the last block written whole, and the size of
+  // the block in hand.
+  off_t committed_ = 0;
+  std::size_t handed_ = 0;
 };
 
 }  // namespace

@@ -31,6 +31,9 @@ class WriteBehind {
   // block is out, else the errno of the write that stopped it. A later call
   // goes on with the rest.
   int Finish();
+  // After a failure: the file was cut back to where the block in hand
+  // began, so the next Finish writes all of it again.
+  void Rewind() { blockDone_ = 0; }
   // The same for a job that is given up: never raises; false when some of
   // the block would not go out.
   bool Abandon() noexcept;

@@ -425,8 +425,8 @@ TEST_F(ChannelsTest, ALineTooLongGivesFive) {
 // A write that fails on the writer's thread (here: past the file-size limit,
 // which the program takes as a full disk) is reported by a later call, and
 // the file never gets a gap: after a retry the rest goes out in order, and
-// when the job is abandoned what went out is the start of the text. So for
-// the new file and for a printer that is a file.
+// when the job is abandoned what went out is the start of the text, in whole
+// lines. So for the new file and for a printer that is a file.
 TEST_F(ChannelsTest, AWriteThatFailsBehindIsReportedAndLeavesNoGap) {
   signals::Install();  // takes a file-size limit as an error, not a signal
   constexpr std::size_t kLine = 78;  // fits on a printer line
@@ -492,8 +492,11 @@ TEST_F(ChannelsTest, AWriteThatFailsBehindIsReportedAndLeavesNoGap) {
       EXPECT_THROW(writeAll(sink, abandoned), SinkRaised);  // abandoned as the channels go
       setrlimit(RLIMIT_FSIZE, &before);
       EXPECT_EQ(sink.Numbers(), std::vector<int>{61});
+      // the start of the text, cut back to its last whole line
       const std::string written = Read(abandoned);
-      EXPECT_EQ(written.size(), kLimit);
+      EXPECT_GT(written.size(), 0u);
+      EXPECT_LE(written.size(), kLimit);
+      EXPECT_EQ(written.size() % (kLine + 2), 0u);
       EXPECT_TRUE(text.compare(0, written.size(), written) == 0);
     }
   }

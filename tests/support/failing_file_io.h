@@ -21,6 +21,8 @@ class FailingFileIo final : public FileIo {
   // made. A failing close still closes, as a real one does. Asked under a
   // lock, since the writing thread makes calls too.
   using Fault = std::function<int(Call)>;
+  // What a fault answers for a write that takes only half of its bytes.
+  static constexpr int kShortWrite = -1;
 
   explicit FailingFileIo(Fault fault) : fault_(std::move(fault)) {}
 
@@ -32,12 +34,19 @@ class FailingFileIo final : public FileIo {
     return Fails(Call::Stat) ? -1 : real_->Stat(path, info);
   }
   int FileStat(int fd, struct stat& info) override { return Fails(Call::FileStat) ? -1 : real_->FileStat(fd, info); }
-  int Truncate(int fd) override { return Fails(Call::Truncate) ? -1 : real_->Truncate(fd); }
+  int Truncate(int fd, off_t length) override {
+    return Fails(Call::Truncate) ? -1 : real_->Truncate(fd, length);
+  }
   ssize_t Read(int fd, char* into, std::size_t size) override {
     return Fails(Call::Read) ? -1 : real_->Read(fd, into, size);
   }
   ssize_t Write(int fd, const char* data, std::size_t size) override {
-    return Fails(Call::Write) ? -1 : real_->Write(fd, data, size);
+    const int error = FaultOf(Call::Write);
+    // half of it goes out, as when a disk fills in the middle of a write
+    if (error == kShortWrite) return real_->Write(fd, data, size > 1 ? size / 2 : size);
+    if (error == 0) return real_->Write(fd, data, size);
+    errno = error;
+    return -1;
   }
   int Close(int fd) override {
     const int error = FaultOf(Call::Close);
