@@ -43,7 +43,7 @@ int Channels::TryOpen(std::string_view name, int channel, Use use) {
   if (files_[slot]) return kFileAlreadyOpen;
   const file_names::CheckedName checked = file_names::Check(name, settings_.utf8Names);
   if (checked.error) return checked.error;
-  auto file = std::make_unique<FileChannel>(*io_, failures_);
+  auto file = std::make_unique<FileChannel>(*io_, failures_, settings_.whileWaiting);
   const int number = use == Use::Reading
                          ? file->OpenForReading(checked.path)
                          : file->OpenForWriting(checked.path, [this](dev_t d, ino_t i) { return IsOpenFile(d, i); });

@@ -36,6 +36,9 @@ struct ChannelSettings {
   std::optional<SystemPrinters> systemPrinters = std::nullopt;
   // The file system calls of the channels; none: the real ones.
   std::shared_ptr<FileIo> fileIo = nullptr;
+  // Shows the screen while an open or a read may wait (see WhileWaiting);
+  // none: nothing is shown.
+  WhileWaiting whileWaiting = nullptr;
 };
 
 class Channels {

@@ -38,6 +38,10 @@ void Console::AfterWriteSlow() {
   }
   if (writesSinceClockCheck_ < kWritesPerClockCheck) return;
   writesSinceClockCheck_ = 0;
+  FlushIfDue();
+}
+
+void Console::FlushIfDue() {
   if (backend_.Now() - lastFlush_ >= kFrameInterval) Flush();
 }
 

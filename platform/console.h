@@ -66,6 +66,8 @@ class Console {
 
   // Shows the screen now.
   void Flush();
+  // The same when a frame is due (as the writes do now and then).
+  void FlushIfDue();
 
   // The screen as written. Whoever writes it directly (the frame, a part
   // put back cell by cell) writes nothing that beeps; it is shown at the
