@@ -39,6 +39,8 @@ void FormatWithPageBreaks(Devices& devices) {
   DrawPreviewFrame(console);
 
   LoopScreen screen(console, RangeText{3, "Checking   ", sourceName, firstPage, lastPage});
+  // the counter shows before the first read, which may wait for its line
+  screen.PageCounter(pageNumber);
   while (!channels.AtEnd(1) && pageNumber <= lastReached) {
     screen.RangeLine();
     channels.ReadLine(1, currentLine);
@@ -59,13 +61,15 @@ void FormatWithPageBreaks(Devices& devices) {
     if (lineCount > 0 && InRange(pageNumber, firstPage, lastReached)) channels.WriteLine(2, currentLine.text);
   }
 
+  // Every line is in the new file, or its failure reported, before the job
+  // says it has finished.
+  channels.CloseAll();
   console.ClearScreen();
   DrawFrame(console);
   console.MoveCursor(15, 15);
   PlayTones(console, {500, 400, 500}, 1);
   console.WriteText("           -------------=[ Finished ]=------------", Ending::NewLine);
   console.Pause(2);
-  channels.CloseAll();
 }
 
 }  // namespace folimatic

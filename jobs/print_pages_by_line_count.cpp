@@ -33,6 +33,8 @@ void PrintPagesByLineCount(Devices& devices) {
   DrawPreviewFrame(console);
 
   LoopScreen screen(console, RangeText{3, "Checking   ", sourceName, firstPage, lastPage});
+  // the counter shows before the first read, which may wait for its line
+  screen.PageCounter(pageNumber);
   while (!channels.AtEnd(1) && pageNumber <= lastReached) {
     // from now on the end-of-file form stands one column further right
     screen.RangeLine();
@@ -57,18 +59,20 @@ void PrintPagesByLineCount(Devices& devices) {
     }
   }
 
-  console.ClearScreen();
-  DrawFrame(console);
-  console.MoveCursor(15, 15);
-  PlayTones(console, {500, 1000, 1500}, 1);
-  console.WriteText("-------------=[ Finished ]=------------", Ending::NewLine);
-  console.Pause(2);
+  // The last lines are printed, or their failure reported, before the job
+  // says it has finished.
   // the held-back line goes out only when the page it completed was chosen
   if (pageNumber > lastReached && firstPage <= lastReached && lastReached >= 1) {
     channels.PrinterWrite(currentLine, Ending::NewLine);
   }
   channels.PrinterWrite(formFeedLine, Ending::NewLine);
   channels.CloseAll();
+  console.ClearScreen();
+  DrawFrame(console);
+  console.MoveCursor(15, 15);
+  PlayTones(console, {500, 1000, 1500}, 1);
+  console.WriteText("-------------=[ Finished ]=------------", Ending::NewLine);
+  console.Pause(2);
 }
 
 }  // namespace folimatic

@@ -45,15 +45,17 @@ void PrintSelectedPages(Devices& devices) {
     screen.PageCounter(currentPage);
   }
 
+  // The closing form feed goes to the printer on every run; it and every
+  // line are printed, or their failure reported, before the job says it is
+  // done.
+  channels.PrinterWrite(std::string_view(&FORM_FEED, 1), Ending::NewLine);
+  channels.CloseAll();
   console.ClearScreen();
   DrawFrame(console);
   console.MoveCursor(15, 15);
-  // the closing form feed goes to the printer on every run
-  channels.PrinterWrite(std::string_view(&FORM_FEED, 1), Ending::NewLine);
   PlayTones(console, {500, 1000, 1500}, 2);
   console.WriteText("          -----------=[ Done ]=----------", Ending::NewLine);
   console.Pause(2);
-  channels.CloseAll();
 }
 
 }  // namespace folimatic

@@ -288,6 +288,9 @@ struct FatalCase {
   const char* name;
   std::string keys;
   const char* text;
+  // What the rows left empty hold at column 1: the frame's side where the
+  // message came inside the frame, a blank where it came at its foot.
+  const char* sideBelow;
 };
 
 class FatalStop : public ::testing::TestWithParam<FatalCase> {};
@@ -309,14 +312,17 @@ TEST_P(FatalStop, ReportsAndEndsWithStatusOne) {
   // the message, an empty row, the report, an empty row, the last line
   const Screen& screen = sc.screen();
   int row = 1;
-  while (row <= 20 && Inside(screen, row) != "Quit Program Selected !  Program will halt") ++row;
-  ASSERT_LE(row, 20) << ScreenText(screen);
-  EXPECT_EQ(testing::TextAt(screen, row + 1, 1, 1), "║");
+  // (written over what stood there: at the frame's foot the rest of the foot stays)
+  while (row <= 21 && Inside(screen, row).rfind("Quit Program Selected !  Program will halt", 0) != 0) ++row;
+  ASSERT_LE(row, 21) << ScreenText(screen);
+  EXPECT_EQ(testing::TextAt(screen, row + 1, 1, 1), c.sideBelow);
   EXPECT_TRUE(std::regex_match(Inside(screen, row + 2),
                                std::regex(std::string(c.text) + " in line 0 of module [A-Z0-9 ]{8} at address "
                                           "[0-9A-F]{4}:[0-9A-F]{4}")))
       << Inside(screen, row + 2);
-  EXPECT_EQ(testing::TextAt(screen, row + 3, 1, 1), "║");
+  EXPECT_EQ(testing::TextAt(screen, row + 3, 1, 1), c.sideBelow);
+  // a failure is reported at its step: never after the job said it finished
+  for (const auto& shown : sc.backend.Shows()) EXPECT_EQ(ScreenText(shown.screen).find("Finished"), std::string::npos);
   EXPECT_EQ(Inside(screen, row + 4).rfind("Hit any key to return to system", 0), 0u);  // written over what stood there
   std::vector<ToneRecord> tones = sc.backend.Tones();
   ASSERT_GE(tones.size(), 3u);
@@ -327,8 +333,9 @@ TEST_P(FatalStop, ReportsAndEndsWithStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     App, FatalStop,
-    ::testing::Values(FatalCase{"source_named_as_new_file", "fpsrc.txt\r./src.txt\r\r\r", "File already open"},
-                      FatalCase{"disk_full", "ffsrc.txt\r/dev/full\r\r\r\r", "Disk full"}),
+    ::testing::Values(FatalCase{"source_named_as_new_file", "fpsrc.txt\r./src.txt\r\r\r", "File already open", "║"},
+                      // met at the close, on the job screen below the counter
+                      FatalCase{"disk_full", "ffsrc.txt\r/dev/full\r\r\r\r", "Disk full", " "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorTrap, AbandonedJobLeavesNoChannelOpen) {
