@@ -311,6 +311,54 @@ TEST_F(SignalsEndToEndTest, CtrlZWhileAnOpenOrAReadOfTheSourceWaits) {
   }
 }
 
+// The job screen shows while the source gives no line yet: a named pipe
+// whose writer sends nothing (the first read waits), and /dev/zero, whose
+// bytes are all dropped, so that no line ever comes (the reads never end).
+// The rest of the questions, the preview frame and the counter all show;
+// lines sent into the pipe show as they come. Ctrl-C ends the wait with the
+// terminal restored.
+TEST_F(SignalsEndToEndTest, TheJobScreenShowsWhileTheSourceGivesNoLine) {
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "a named pipe that sends nothing yet" : "/dev/zero");
+    TearDown();
+    SetUp();
+    std::string source = "/dev/zero";
+    int writer = -1;
+    if (pipe) {
+      source = folder_->PathOf("quiet.fifo");
+      ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+      writer = ::open(source.c_str(), O_RDWR | O_CLOEXEC);  // a writer, so the open does not wait
+      ASSERT_GE(writer, 0);
+    }
+    StartProgram();
+    session_->SendKeys({"f"});
+    ASSERT_TRUE(session_->WaitForText("(F)ormat text to a file", 5s)) << session_->CaptureText();
+    session_->SendKeys({"f"});
+    ASSERT_TRUE(session_->WaitForText("file name and path to Read", 5s)) << session_->CaptureText();
+    session_->SendText(source);
+    session_->SendKeys({"Enter"});
+    for (const char* question : {"new file to write", "first page to save", "last page to save", "lines per page"}) {
+      ASSERT_TRUE(session_->WaitForText(question, 5s)) << session_->CaptureText();
+      if (std::string(question) == "new file to write") session_->SendText("new.txt");
+      session_->SendKeys({"Enter"});
+    }
+    ASSERT_TRUE(session_->WaitForText("Reviewing Page   1", 5s)) << session_->CaptureText();
+    const std::vector<std::string> rows = session_->CaptureRows();
+    ASSERT_GE(rows.size(), 21u);
+    EXPECT_NE(rows[2].find("Checking"), std::string::npos) << session_->CaptureText();
+    EXPECT_TRUE(rows[9].starts_with("╔") && rows[20].starts_with("╚")) << "the preview frame\n" << session_->CaptureText();
+    if (pipe) {
+      const std::string lines = "first line\r\nsecond line\r\n";
+      ASSERT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+      EXPECT_TRUE(session_->WaitForText("second line", 5s)) << session_->CaptureText();
+    }
+    session_->SendKeys({"C-c"});
+    EXPECT_EQ(Finish(), "130");
+    ExpectClearedScreen();
+    if (writer >= 0) ::close(writer);
+  }
+}
+
 // The terminal itself goes away during a job, and at a menu: the program
 // ends at once, and the new file keeps whole lines.
 TEST_F(SignalsEndToEndTest, ATerminalClosedEndsTheProgramWithoutHanging) {
