@@ -38,6 +38,14 @@ int main(int argc, char** argv) {
   sc.backend.Type(keys);
   folimatic::ChannelSettings settings;
   settings.printerPath = target;
+  // the screen shown while the channels may wait, as the program does
+  settings.whileWaiting = [&sc](bool now) {
+    if (now) {
+      sc.console.Flush();
+    } else {
+      sc.console.FlushIfDue();
+    }
+  };
   const auto start = std::chrono::steady_clock::now();
   const folimatic::ProgramEnd end = folimatic::RunFolimatic(sc.console, settings);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
