@@ -60,13 +60,7 @@ int main(int argc, char** argv) {
   folimatic::Console console(*terminal, terminal->Utf8());
   // The screen shows before a source or a new file may keep the program
   // waiting, and goes on showing while a read runs long.
-  settings.whileWaiting = [&console](bool now) {
-    if (now) {
-      console.Flush();
-    } else {
-      console.FlushIfDue();
-    }
-  };
+  settings.whileWaiting = [&console](bool now) { console.FlushWhileWaiting(now); };
   folimatic::ProgramEnd end;
   try {
     end = folimatic::RunFolimatic(console, settings);

@@ -39,13 +39,7 @@ int main(int argc, char** argv) {
   folimatic::ChannelSettings settings;
   settings.printerPath = target;
   // the screen shown while the channels may wait, as the program does
-  settings.whileWaiting = [&sc](bool now) {
-    if (now) {
-      sc.console.Flush();
-    } else {
-      sc.console.FlushIfDue();
-    }
-  };
+  settings.whileWaiting = [&sc](bool now) { sc.console.FlushWhileWaiting(now); };
   const auto start = std::chrono::steady_clock::now();
   const folimatic::ProgramEnd end = folimatic::RunFolimatic(sc.console, settings);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

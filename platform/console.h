@@ -68,6 +68,9 @@ class Console {
   void Flush();
   // The same when a frame is due (as the writes do now and then).
   void FlushIfDue();
+  // While the program may wait for a file: Flush with `now`, else
+  // FlushIfDue (the channels' WhileWaiting).
+  void FlushWhileWaiting(bool now) { now ? Flush() : FlushIfDue(); }
 
   // The screen as written. Whoever writes it directly (the frame, a part
   // put back cell by cell) writes nothing that beeps; it is shown at the
