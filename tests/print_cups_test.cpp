@@ -513,9 +513,10 @@ TEST_F(PrintThroughCups, WithoutADestinationTheFirstLineSentFails) {
   EXPECT_EQ(printer.Job(complete), "");
 }
 
-// The real program, stopped by Ctrl-C while its finished job waits to be
-// closed, and ended by the fatal stop in the middle of a job: neither job
-// prints, and the scheduler keeps each as cancelled.
+// The real program, stopped by Ctrl-C while its job waits for the rest of
+// its source (a named pipe that has sent one line), and ended by the fatal
+// stop in the middle of a job: neither job prints, and the scheduler keeps
+// each as cancelled. (A job is closed before its finish message shows.)
 TEST_F(PrintThroughCups, AJobThatDoesNotEndNormallyIsCancelled) {
   if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   if (std::filesystem::exists("/dev/lp0")) GTEST_SKIP() << "a parallel port would take the job before CUPS";
@@ -525,6 +526,10 @@ TEST_F(PrintThroughCups, AJobThatDoesNotEndNormallyIsCancelled) {
   AddQueue("q", printer);
   std::ofstream("source.txt", std::ios::binary) << "one\r\ntwo\r\n";
   std::ofstream("long.txt", std::ios::binary) << "short\r\n" << std::string(40000, 'x') << "\r\nnever\r\n";
+  ASSERT_EQ(mkfifo("quiet.fifo", 0600), 0);
+  const int writer = ::open("quiet.fifo", O_RDWR | O_CLOEXEC);  // a writer that stays, so the read waits
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "one\r\n", 5), 5);
   struct Case {
     const char* name;
     const char* source;
@@ -532,7 +537,7 @@ TEST_F(PrintThroughCups, AJobThatDoesNotEndNormallyIsCancelled) {
     std::vector<std::string> key;  // that ends the program
     const char* status;
   };
-  for (const Case& c : {Case{"Ctrl-C during the finish", "source.txt", "[ Done ]", {"C-c"}, "130"},
+  for (const Case& c : {Case{"Ctrl-C while the source waits", "quiet.fifo", "Reviewing Page", {"C-c"}, "130"},
                         Case{"the fatal stop", "long.txt", "Hit any key to return to system", {"z"}, "1"}}) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove("status");
@@ -558,6 +563,7 @@ TEST_F(PrintThroughCups, AJobThatDoesNotEndNormallyIsCancelled) {
     ASSERT_TRUE(end);
     EXPECT_EQ(end->state, IPP_JSTATE_CANCELED);
   }
+  ::close(writer);
   for (const JobSeen& job : Jobs()) EXPECT_NE(job.state, IPP_JSTATE_COMPLETED) << job.title;
   printer.TakeOneJob(Seconds(2));
   bool complete = false;

@@ -65,7 +65,8 @@ struct TargetCase {
   std::function<std::string(TempFolder&, std::string& skip)> target;
   const char* text;
   // The row the trap writes on: 12 is below the first line previewed, where
-  // the first line sent leaves the cursor; 16 is below the finish line.
+  // the first line sent leaves the cursor; 19 is below the counter, where
+  // the last line leaves it (the close comes before the finish screen).
   int row;
   // The step: the operation of the report's address, and the job's call
   // that met the failure.
@@ -123,7 +124,7 @@ TEST_P(PrinterTargets, FailAtTheirStepWithTheirNumber) {
   char address[16];
   std::snprintf(address, sizeof address, "%s:%04X", c.operation, JobLineOf(c.step));
   EXPECT_EQ(report, std::string(c.text) + " in line 0 of module PRINTSEL at address " + address);
-  EXPECT_EQ(ShownEver(sc, "[ Done ]"), c.row == 16);
+  EXPECT_FALSE(ShownEver(sc, "[ Done ]")) << "done before the failure";
   EXPECT_EQ(folder.Read("src.txt"), source);
   if (file) {
     EXPECT_EQ(folder.Read(target), before) << "a printer file that failed before its first write";
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ::setrlimit(RLIMIT_FSIZE, &limit);
                      return std::string("out.prn");
                    },
-                   "Disk full", 16, "0007", kClose}),
+                   "Disk full", 19, "0007", kClose}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

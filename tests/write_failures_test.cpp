@@ -114,6 +114,7 @@ struct StopCase {
   const char* name;
   Target target;
   Fault fault;
+  const char* text;
   const char* address;  // the operation of the failed step
 };
 
@@ -162,7 +163,7 @@ TEST_P(WriteFailures, StopAtTheirStepWithWholeLines) {
   EXPECT_EQ(run.end.status, 1);
   const std::string& last = run.screens.back();
   EXPECT_NE(last.find("Quit Program Selected !  Program will halt"), std::string::npos) << last;
-  EXPECT_NE(last.find(std::string("Disk full in line 0 of module ")), std::string::npos) << last;
+  EXPECT_NE(last.find(std::string(c.text) + " in line 0 of module "), std::string::npos) << last;
   EXPECT_NE(last.find(std::string(" at address ") + c.address + ":"), std::string::npos) << last;
   for (const std::string& screen : run.screens) {
     EXPECT_EQ(screen.find(FinishText(c.target)), std::string::npos) << "finished before the failure\n" << screen;
@@ -177,14 +178,15 @@ TEST_P(WriteFailures, StopAtTheirStepWithWholeLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     App, WriteFailures,
-    ::testing::Values(StopCase{"new_file_small_disk", Target::NewFile, Fault::SmallDiskFills, "0005"},
-                      StopCase{"new_file_size_limit", Target::NewFile, Fault::FileSizeLimit, "0005"},
-                      StopCase{"new_file_dev_full", Target::NewFile, Fault::DeviceFull, "0005"},
-                      StopCase{"new_file_close", Target::NewFile, Fault::CloseFails, "0007"},
-                      StopCase{"printer_small_disk", Target::Printer, Fault::SmallDiskFills, "0006"},
-                      StopCase{"printer_size_limit", Target::Printer, Fault::FileSizeLimit, "0006"},
-                      StopCase{"printer_dev_full", Target::Printer, Fault::DeviceFull, "0006"},
-                      StopCase{"printer_close", Target::Printer, Fault::CloseFails, "0007"}),
+    // (a printer that is a device fails as a device, whatever the errno)
+    ::testing::Values(StopCase{"new_file_small_disk", Target::NewFile, Fault::SmallDiskFills, "Disk full", "0005"},
+                      StopCase{"new_file_size_limit", Target::NewFile, Fault::FileSizeLimit, "Disk full", "0005"},
+                      StopCase{"new_file_dev_full", Target::NewFile, Fault::DeviceFull, "Disk full", "0005"},
+                      StopCase{"new_file_close", Target::NewFile, Fault::CloseFails, "Disk full", "0007"},
+                      StopCase{"printer_small_disk", Target::Printer, Fault::SmallDiskFills, "Disk full", "0006"},
+                      StopCase{"printer_size_limit", Target::Printer, Fault::FileSizeLimit, "Disk full", "0006"},
+                      StopCase{"printer_dev_full", Target::Printer, Fault::DeviceFull, "Device I/O error", "0006"},
+                      StopCase{"printer_close", Target::Printer, Fault::CloseFails, "Disk full", "0007"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a drive not ready, then C ---------------------------------------------
