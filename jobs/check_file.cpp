@@ -66,6 +66,8 @@ Census Scan(Console& console, Channels& channels) {
   SourceLine currentLine;
   DrawPreviewFrame(console);
   LoopScreen screen(console);
+  // the counter shows before the first read, which may wait for its line
+  screen.PageCounter(census.breakCount, kCounterColumn);
   while (!channels.AtEnd(kSourceChannel)) {
     screen.PageCounter(census.breakCount, kCounterColumn);
     // A failing read is reported where the line would have been shown.
