@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Folimatic and starts it.
+# Installs what building and running need, builds Folimatic (Release, in
+# build/ beside this script) and starts it in the directory it was run from,
+# so that file names typed in it are taken from there.
 set -euo pipefail
-cd "$(dirname "$0")"
-scripts/install-deps
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFOLIMATIC_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target folimatic
-exec build/folimatic
+here="$(cd "$(dirname "$0")" && pwd)"
+"$here/scripts/install-deps" run
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release -DFOLIMATIC_TESTS=OFF >/dev/null
+cmake --build "$here/build" -j"$(nproc)" --target folimatic
+exec "$here/build/folimatic" "$@"

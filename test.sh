@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Folimatic twice (a normal build, and one
-# with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test
-# in both; then builds the fuzz targets with Clang and runs each for
-# FUZZ_SECONDS seconds (30 by default) on a copy of its corpus.
+# Installs what building and testing need, builds Folimatic twice (a normal
+# build in build-test/, and one with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-sanitize/) and runs every test in both;
+# then builds the fuzz targets with Clang in build-fuzz/ and runs each for
+# FUZZ_SECONDS seconds (30 by default) on a copy of its corpus. Each build has
+# a folder of its own, so that nothing built for start.sh (build/) or for
+# another of these is built again.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps
+scripts/install-deps test
 # A few at a time: the end-to-end tests drive real terminals and want the
 # processor now and then.
 jobs="$(nproc)"
 if ((jobs > 4)); then jobs=4; fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DFOLIMATIC_SANITIZE=ON >/dev/null
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIMATIC_TESTS=ON -DFOLIMATIC_SANITIZE=OFF >/dev/null
+cmake --build build-test -j"$jobs"
+(cd build-test && ctest --no-tests=error --output-on-failure -j"$jobs")
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DFOLIMATIC_TESTS=ON -DFOLIMATIC_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   ctest --no-tests=error --output-on-failure -j"$jobs")
 echo "All tests passed in both builds."
 fuzz_seconds="${FUZZ_SECONDS:-30}"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DFOLIMATIC_FUZZ=ON -DFOLIMATIC_TESTS=OFF >/dev/null
