@@ -22,6 +22,8 @@ constexpr const char* kUsage =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
+    "More in the manual page: man folimatic\n"
+    "\n"
     "FOLIMATIC_PRINTER=FILE  append everything printed to FILE (or a device);\n"
     "                        without it: /dev/lp0, else CUPS's destination (LPDEST,\n"
     "                        PRINTER, lpoptions -d, the scheduler's; CUPS_SERVER).\n";
