@@ -24,17 +24,16 @@ done
 widest="$(LC_ALL=C.UTF-8 wc -L <"$scratch/page.txt")"
 ((widest <= 80)) || fail "the rendered page is $widest columns wide"
 
-# The texts of the error numbers that end in the fatal stop's report, as the
-# error trap words them, and the messages of the trap and the questions; a
-# roff source escapes its hyphens and spells the other texts as they stand.
-unescaped="$(sed -e 's/\\-/-/g' -e 's/\\(aq/'"'"'/g' -e 's/\\&//g' "$page")"
+# Every text of an error number, as the error trap words them, and the
+# messages of the trap and the questions, in the source's running text (a
+# roff source escapes its hyphens and spells the other texts as they stand).
+unescaped="$(sed -e 's/\\-/-/g' -e 's/\\(aq/'"'"'/g' -e 's/\\&//g' "$page" | tr '\n' ' ')"
 texts=0
 while IFS= read -r text; do
   [[ $unescaped == *"$text"* ]] || fail "the page does not explain \"$text\""
   texts=$((texts + 1))
-done < <(sed -n 's/^ *case \(5\|24\|25\|27\|55\|57\|61\|67\|68\|70\|72\|75\): return "\(.*\)";$/\2/p' \
-           "$source/app/error_trap.cpp")
-((texts == 12)) || fail "found $texts of the 12 error texts in app/error_trap.cpp"
+done < <(sed -n 's/^ *\(case [^:]*\|default\): return "\(.*\)";$/\2/p' "$source/app/error_trap.cpp")
+((texts >= 17)) || fail "found only $texts error texts in app/error_trap.cpp"
 for message in "** ERROR - Invalid file name" "** ERROR - File or path not found" \
                "** ERROR - Disk drive not ready" "Quit Program Selected !  Program will halt" \
                "Hit any key to return to system" "Redo from start" "Overflow"; do
