@@ -240,8 +240,8 @@ std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) {
     const bool hasParameters = i > 2;
     bool intermediates = false;
     // rxvt ends a shifted editing key with '$', which would otherwise be an
-    // intermediate byte.
-    if (second == '[' && hasParameters && !privateForm && i < in.size() && in[i] == '$') {
+    // intermediate byte; like every byte, only within the longest sequence.
+    if (second == '[' && hasParameters && !privateForm && i < limit && in[i] == '$') {
       key = Special(TildeKey(number));
       return i + 1;
     }

@@ -156,6 +156,20 @@ TEST(KeyDecoderTest, SequencesSplitAcrossReadsWaitForTheirRest) {
   EXPECT_FALSE(decoder.Holding());
 }
 
+// A sequence too long to be a key ends at the same byte whether it came
+// at once or byte by byte, also when the byte at its longest is one that
+// could have ended a key.
+TEST(KeyDecoderTest, ATooLongSequenceEndsAtTheSameByteHoweverItCame) {
+  for (const char* ending : {"$", "~", "A", ";5~"}) {
+    SCOPED_TRACE(ending);
+    const std::string bytes = "\x1b[" + std::string(30, '2') + ending + "x";
+    KeyDecoder bytewise(true);
+    for (const char b : bytes) bytewise.Feed(std::string(1, b));
+    bytewise.Flush();
+    EXPECT_EQ(Drain(bytewise), Decode(bytes));
+  }
+}
+
 TEST(KeyDecoderTest, ClearDropsHeldAndDecodedKeys) {
   KeyDecoder decoder(true);
   decoder.Feed("ab\x1b[");
