@@ -30,6 +30,7 @@ std::unique_ptr<WriteBehind> WriteBehind::Start(FileIo& io, int fd) {
 }
 
 WriteBehind::~WriteBehind() {
+  if (!thread_.joinable()) return;  // Start could not start it
   {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !inHand_; });

@@ -629,6 +629,41 @@ TEST_F(ChannelsTest, APrinterFailureDuringAnEndRequestEndsTheProgram) {
   }
 }
 
+// Where no thread can be started (the user's process limit reached), the
+// new file and the printer file are written without one, and just as
+// whole. Run in a child process under a limit of no more processes; root
+// is above that limit, so the child takes another user first.
+TEST_F(ChannelsTest, WithoutAWritingThreadEverythingIsWrittenAllTheSame) {
+  constexpr int kLines = 200000;
+  std::string lines;
+  for (int n = 0; n < kLines; ++n) lines += "line " + std::to_string(n) + "\r\n";
+  ASSERT_GT(lines.size(), std::size_t{2} << 20) << "a few blocks of each";
+  ASSERT_EQ(chmod(folder_.Path().c_str(), 0777), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(91);
+    RecordingErrorSink sink;
+    Channels channels(sink, ChannelSettings{.printerPath = folder_.PathOf("printer"), .utf8Names = true});
+    channels.OpenForWriting("new.txt", 2);
+    for (int n = 0; n < kLines; ++n) {
+      const std::string line = "line " + std::to_string(n);
+      channels.WriteLine(2, line);
+      channels.PrinterWrite(line, Ending::NewLine);
+    }
+    channels.CloseAll();
+    _exit(sink.Numbers().empty() ? 0 : 92);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(Read("new.txt") == lines);
+  EXPECT_TRUE(Read("printer") == lines);
+}
+
 TEST_F(ChannelsTest, PrinterBytesGoToThePrinterPath) {
   Write("printer", "before\r\n");
   RecordingErrorSink sink;
