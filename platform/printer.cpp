@@ -144,6 +144,9 @@ class FilePrinter final : public PrinterPort {
     if (fd_ < 0) return 0;
     Drain();
     behind_.reset();
+    // What would not go out is dropped with the job: the next one starts
+    // with empty blocks.
+    filling_ = filled_ = handed_ = 0;
     const int fd = fd_;
     fd_ = -1;  // closed even when close reports a failure
     return io_->Close(fd) == 0 || errno == EINTR ? 0 : Number(errno, Operation::CloseAll);

@@ -682,6 +682,33 @@ TEST_F(ChannelsTest, PrinterBytesGoToThePrinterPath) {
   EXPECT_TRUE(sink.Numbers().empty());
 }
 
+// A printer file whose write failed and was given up is, at its next use,
+// a printer file like any other: nothing of the job given up reaches it.
+TEST_F(ChannelsTest, APrinterFileGivenUpAfterAFailureStartsAfreshAtItsNextUse) {
+  using Call = FailingFileIo::Call;
+  bool full = true;
+  RecordingErrorSink sink;
+  Channels channels(sink, ChannelSettings{.printerPath = folder_.PathOf("printer"),
+                                          .utf8Names = true,
+                                          .fileIo = std::make_shared<FailingFileIo>([&](Call call) {
+                                            return full && call == Call::Write ? ENOSPC : 0;
+                                          })});
+  // More than a block, and a line begun at the end.
+  EXPECT_THROW(
+      {
+        for (int n = 0; n < 150000; ++n) channels.PrinterWrite("given up " + std::to_string(n), Ending::NewLine);
+        channels.PrinterWrite("", Ending::NextZone);
+        channels.CloseAll();
+      },
+      SinkRaised);
+  channels.Abandon();
+  EXPECT_EQ(Read("printer"), "");
+  full = false;
+  channels.PrinterWrite("next job", Ending::NewLine);
+  channels.CloseAll();
+  EXPECT_EQ(Read("printer"), "next job\r\n");
+}
+
 TEST_F(ChannelsTest, NoPrinterIsRetriedUntilTheSinkGivesUp) {
   int raised = 0;
   struct Stop {};
