@@ -40,10 +40,6 @@ class CupsPrinter final : public PrinterPort {
   // program waiting past the patience gives 24 instead of the failure's
   // number; an end request (Ctrl-C) stops any wait.
   const std::string& Reason() const { return reason_; }
-  // The job at the scheduler while the port is open, else 0.
-  int Job() const { return job_; }
-  // The destination of the open job.
-  const std::string& Destination() const { return destination_; }
 
  private:
   struct Waiting;

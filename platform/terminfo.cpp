@@ -32,7 +32,6 @@ TerminfoEntry LookUpTerminal(int outputDescriptor) {
   TerminfoEntry entry;
   int status = 0;
   if (setupterm(nullptr, outputDescriptor, &status) != 0) return entry;
-  entry.known = true;
   std::string cursorAddress = "cup";
   std::string hardcopy = "hc";
   const char* cup = tigetstr(cursorAddress.data());

@@ -9,11 +9,9 @@
 namespace folimatic {
 
 struct TerminfoEntry {
-  // TERM names an entry of the database (an unset or unknown TERM is taken
-  // as a terminal of the usual ANSI kind).
-  bool known = false;
   // The cursor can be moved to any cell: false for a dumb or a hardcopy
-  // terminal, which cannot show a screen.
+  // terminal, which cannot show a screen. An unset or unknown TERM is taken
+  // as a terminal of the usual ANSI kind.
   bool placesCursor = true;
   std::vector<KeySequence> keys;
 };
