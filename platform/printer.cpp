@@ -62,7 +62,7 @@ namespace {
 // ours (a missing folder, no permission, a folder by that name, a device
 // with nothing behind it) is no printer; anything else (a medium not
 // ready, no free descriptor) is what the file system says, which a retry
-// may mend.
+// may get past.
 int OpenFailure(int error) {
   switch (error) {
     case ENOENT:

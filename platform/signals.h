@@ -46,14 +46,14 @@ void ArmSuspend(int terminal, const termios& shell, const termios& program);
 // From now on Ctrl-Z only stops the program (the terminal is the shell's).
 void DisarmSuspend();
 // What is written to the terminal before it is given back (at most 63
-// bytes; more are cut). Set while a TerminalHold stands.
+// bytes; more are cut). Set under a TerminalHold.
 void SetLeaveBytes(std::string_view bytes);
 // Writes the leave bytes, gives the terminal the shell's modes, stops the
 // program and, once it is continued, gives the terminal the program's modes
 // again and asks for a redraw. Safe in a signal handler.
 void StopWithTerminalGivenBack();
 
-// While one stands the program writes to or sets the terminal: Ctrl-Z is
+// While one exists the program writes to or sets the terminal: Ctrl-Z is
 // only noted (TakeSuspend), so that nothing is written into the middle of
 // what the program sends.
 class TerminalHold {
