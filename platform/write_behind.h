@@ -51,7 +51,7 @@ class WriteBehind {
 
   FileIo& io_;
   const int fd_;
-  // the caller's own record of the last block: bytes done_ to size_ of it
+  // the caller's own record of the last block: bytes blockDone_ to blockSize_
   // have not gone out
   const char* block_ = nullptr;
   std::size_t blockSize_ = 0;
