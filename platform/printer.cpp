@@ -137,8 +137,12 @@ class FilePrinter final : public PrinterPort {
   int Drain() override {
     if (!behind_) return 0;
     if (const int number = FinishBlockInHand()) return number;
-    if (filled_ > 0) Hand();
-    return FinishBlockInHand();
+    // Up to the last line feed, then a line not yet ended, if there is one.
+    while (filled_ > 0) {
+      Hand();
+      if (const int number = FinishBlockInHand()) return number;
+    }
+    return 0;
   }
   int Close() override {
     if (fd_ < 0) return 0;

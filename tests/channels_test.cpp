@@ -709,6 +709,33 @@ TEST_F(ChannelsTest, APrinterFileGivenUpAfterAFailureStartsAfreshAtItsNextUse) {
   EXPECT_EQ(Read("printer"), "next job\r\n");
 }
 
+// Closing sends a printer file everything, a line not yet ended included,
+// and a write that fails on the way is reported by the close.
+TEST_F(ChannelsTest, ClosingThePrinterFileReportsTheFailureOfItsLastBytes) {
+  using Call = FailingFileIo::Call;
+  int writes = 0;
+  for (const bool fails : {false, true}) {
+    writes = 0;
+    RecordingErrorSink sink;
+    Channels channels(sink, ChannelSettings{.printerPath = folder_.PathOf(fails ? "full" : "fine"),
+                                            .utf8Names = true,
+                                            .fileIo = std::make_shared<FailingFileIo>([&](Call call) {
+                                              return fails && call == Call::Write && ++writes > 1 ? ENOSPC : 0;
+                                            })});
+    channels.PrinterWrite("ended", Ending::NewLine);
+    channels.PrinterWrite("not ended", Ending::SameLine);
+    if (fails) {
+      EXPECT_THROW(channels.CloseAll(), SinkRaised);
+      EXPECT_EQ(sink.Numbers(), std::vector<int>{61});
+      EXPECT_EQ(Read("full"), "ended\r\n");
+    } else {
+      channels.CloseAll();
+      EXPECT_TRUE(sink.Numbers().empty());
+      EXPECT_EQ(Read("fine"), "ended\r\nnot ended");
+    }
+  }
+}
+
 TEST_F(ChannelsTest, NoPrinterIsRetriedUntilTheSinkGivesUp) {
   int raised = 0;
   struct Stop {};
