@@ -5,6 +5,7 @@
 
 #include "jobs/frame.h"
 #include "jobs/job_screen.h"
+#include "jobs/loop_screen.h"
 #include "jobs/page_jobs.h"
 #include "jobs/page_rules.h"
 

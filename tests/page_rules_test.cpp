@@ -2,6 +2,7 @@
 // colour exactly as drawing each part in full would, whatever the lines hold
 // and whatever else writes over the frame or looks at the screen; and the
 // page rules.
+#include "jobs/loop_screen.h"
 #include "jobs/page_rules.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 
 #include "jobs/frame.h"
 #include "jobs/job_screen.h"
+#include "jobs/loop_screen.h"
 #include "jobs/page_rules.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/support/scripted_console.h"
