@@ -126,36 +126,45 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
-Utf8Lead ReadUtf8Lead(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return {2, static_cast<char32_t>(lead & 0x1F)};
-  if (lead >= 0xE0 && lead <= 0xEF) return {3, static_cast<char32_t>(lead & 0x0F)};
-  if (lead >= 0xF0 && lead <= 0xF4) return {4, static_cast<char32_t>(lead & 0x07)};
-  return {};
+Utf8Character ReadUtf8(std::string_view bytes) {
+  using Status = Utf8Character::Status;
+  if (bytes.empty()) return {Status::Short, 0, 0};
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  std::size_t length = 0;
+  char32_t character = 0;
+  if (lead < 0x80) {
+    return {Status::Whole, 1, lead};
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    character = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    character = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    character = lead & 0x07;
+  } else {
+    return {};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return {Status::Short, 0, 0};
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if ((b & 0xC0) != 0x80) return {};
+    character = (character << 6) | (b & 0x3F);
+  }
+  return {Status::Whole, length, character};
 }
 
 std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<std::uint8_t>(utf8[i]);
-    std::size_t length = 1;
-    char32_t character = lead;
-    if (lead >= 0x80) {
-      const Utf8Lead start = ReadUtf8Lead(lead);
-      if (start.length == 0) return std::nullopt;
-      length = start.length;
-      character = start.bits;
-    }
-    if (i + length > utf8.size()) return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto b = static_cast<unsigned char>(utf8[i + k]);
-      if ((b & 0xC0) != 0x80) return std::nullopt;
-      character = (character << 6) | (b & 0x3F);
-    }
-    const std::optional<std::uint8_t> ch = UnicodeToCp437(character);
+    const Utf8Character read = ReadUtf8(utf8.substr(i));
+    if (read.status != Utf8Character::Status::Whole) return std::nullopt;
+    const std::optional<std::uint8_t> ch = UnicodeToCp437(read.character);
     if (!ch) return std::nullopt;
     out += static_cast<char>(*ch);
-    i += length;
+    i += read.length;
   }
   return out;
 }

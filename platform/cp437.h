@@ -22,14 +22,17 @@ char AsciiStandIn(std::uint8_t ch);
 void AppendUtf8(std::string& out, char32_t character);
 // Every byte as the UTF-8 of its glyph (bytes 32 to 126 stay as they are).
 std::string Cp437ToUtf8(std::string_view bytes);
-// What the first byte of a UTF-8 character of two to four bytes says: the
-// length, and the character's bits that it holds; a length of 0 for a byte
-// that opens no such character.
-struct Utf8Lead {
+// One UTF-8 character read from the start of some bytes: Whole with its
+// length and the character; Short when the bytes end before it does;
+// Broken when the first byte opens no character or a later one does not
+// go on with it.
+struct Utf8Character {
+  enum class Status { Whole, Short, Broken };
+  Status status = Status::Broken;
   std::size_t length = 0;
-  char32_t bits = 0;
+  char32_t character = 0;
 };
-Utf8Lead ReadUtf8Lead(std::uint8_t lead);
+Utf8Character ReadUtf8(std::string_view bytes);
 // UTF-8 text as the bytes whose glyphs its characters are; empty when it is
 // not UTF-8 or holds a character that is no glyph of the set.
 std::optional<std::string> Utf8ToCp437(std::string_view utf8);

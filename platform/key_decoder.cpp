@@ -288,19 +288,13 @@ std::size_t KeyDecoder::DecodeEscape(std::optional<KeyEvent>& key) {
 }
 
 std::size_t KeyDecoder::DecodeUtf8(std::optional<KeyEvent>& key) const {
-  const Utf8Lead lead = ReadUtf8Lead(static_cast<std::uint8_t>(held_[0]));
-  if (lead.length == 0) return 1;  // not the start of a character: dropped
-  const std::size_t length = lead.length;
-  char32_t character = lead.bits;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= held_.size()) return 0;
-    const auto b = static_cast<unsigned char>(held_[i]);
-    if ((b & 0xC0) != 0x80) return 1;  // broken: the lead byte is dropped
-    character = (character << 6) | (b & 0x3F);
-  }
+  const Utf8Character read = ReadUtf8(held_);
+  if (read.status == Utf8Character::Status::Short) return 0;
+  // not the start of a character, or broken: the lead byte is dropped
+  if (read.status == Utf8Character::Status::Broken) return 1;
   // A glyph of a control code is not taken: it would act as that key.
-  if (auto ch = UnicodeToCp437(character); ch && *ch >= 32) key = Char(*ch);
-  return length;
+  if (auto ch = UnicodeToCp437(read.character); ch && *ch >= 32) key = Char(*ch);
+  return read.length;
 }
 
 }  // namespace folimatic
