@@ -207,8 +207,7 @@ void FileChannel::Flush(Operation op, const Here& here) {
 }
 
 void FileChannel::FinishBlockInHand(Operation op, const Here& here) {
-  while (const int error = behind_->Finish()) {
-    if (CutBack()) behind_->Rewind();
+  while (const int error = behind_->Finish(committed_)) {
     failures_.Raise(ErrorNumberForErrno(error, op), op, here);
   }
   committed_ += static_cast<off_t>(handed_);

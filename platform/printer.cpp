@@ -196,10 +196,7 @@ class FilePrinter final : public PrinterPort {
   // to where the block began, so it ends on a whole line, and a later call
   // writes the block again from there (when the cut fails: the rest of it).
   int FinishBlockInHand() {
-    if (const int error = behind_->Finish()) {
-      if (io_->Truncate(fd_, committed_) == 0) behind_->Rewind();
-      return ErrorNumberForErrno(error, Operation::PrinterWrite);
-    }
+    if (const int error = behind_->Finish(committed_)) return ErrorNumberForErrno(error, Operation::PrinterWrite);
     committed_ += static_cast<off_t>(handed_);
     handed_ = 0;
     return 0;

@@ -64,17 +64,18 @@ int WriteBehind::Wait() {
   return outcome_.error;
 }
 
-int WriteBehind::Finish() {
-  if (const int error = Wait()) return error;
-  while (blockDone_ < blockSize_) {
+int WriteBehind::Finish(off_t blockStart) {
+  int error = Wait();
+  while (error == 0 && blockDone_ < blockSize_) {
     const ssize_t count = io_.Write(fd_, block_ + blockDone_, blockSize_ - blockDone_);
     if (count >= 0) {
       blockDone_ += static_cast<std::size_t>(count);
     } else if (errno != EINTR) {
-      return errno;
+      error = errno;
     }
   }
-  return 0;
+  if (error != 0 && io_.Truncate(fd_, blockStart) == 0) blockDone_ = 0;
+  return error;
 }
 
 bool WriteBehind::Abandon() noexcept {

@@ -3,6 +3,8 @@
 // and shaping of the next block.
 #pragma once
 
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -28,12 +30,11 @@ class WriteBehind {
   void Hand(const char* data, std::size_t size);
   // Waits for the block in hand (at once when there is none), then writes
   // here what a failed write of the thread left of it: 0 when the whole
-  // block is out, else the errno of the write that stopped it. A later call
-  // goes on with the rest.
-  int Finish();
-  // After a failure: the file was cut back to where the block in hand
-  // began, so the next Finish writes all of it again.
-  void Rewind() { blockDone_ = 0; }
+  // block is out, else the errno of the write that stopped it. On a failure
+  // the file is cut back to `blockStart`, where the block in hand began, so
+  // that it ends on a whole block; a later call then writes all of the
+  // block again (when the cut fails: the rest of it).
+  int Finish(off_t blockStart);
   // The same for a job that is given up: never raises; false when some of
   // the block would not go out.
   bool Abandon() noexcept;
