@@ -119,7 +119,6 @@ int FileChannel::OpenForWriting(const std::string& path, const IsOpen& isOpen) {
   out_ = std::make_unique<char[]>(kWriteBlockSize);
   used_ = written_ = 0;
   committed_ = 0;
-  handed_ = 0;
   regular_ = S_ISREG(info.st_mode);
   if (regular_ && (behind_ = WriteBehind::Start(io_, fd))) {
     spare_ = std::make_unique<char[]>(kWriteBlockSize);
@@ -201,8 +200,7 @@ void FileChannel::Flush(Operation op, const Here& here) {
   FinishBlockInHand(op, here);
   if (written_ == used_) return;
   std::swap(out_, spare_);
-  handed_ = used_ - written_;
-  behind_->Hand(spare_.get() + written_, handed_);
+  behind_->Hand(spare_.get() + written_, used_ - written_);
   used_ = written_ = 0;
 }
 
@@ -210,8 +208,6 @@ void FileChannel::FinishBlockInHand(Operation op, const Here& here) {
   while (const int error = behind_->Finish(committed_)) {
     failures_.Raise(ErrorNumberForErrno(error, op), op, here);
   }
-  committed_ += static_cast<off_t>(handed_);
-  handed_ = 0;
 }
 
 void FileChannel::WriteOut(Operation op, const Here& here) {
@@ -230,7 +226,6 @@ int FileChannel::Release() {
   spare_.reset();
   used_ = written_ = 0;
   committed_ = 0;
-  handed_ = 0;
   regular_ = false;
   fd_ = -1;
   device_ = 0;
@@ -251,12 +246,8 @@ void FileChannel::Abandon() noexcept {
   if (Writing()) {
     // Nothing after a block that would not go out, so no gap opens; and
     // what went out of it is taken back, so no line is torn.
-    bool whole = !behind_ || behind_->Abandon();
-    if (whole) {
-      committed_ += static_cast<off_t>(handed_);
-      handed_ = 0;
-      whole = WriteQuietly(io_, fd_, out_.get(), used_, written_);
-    }
+    const bool whole =
+        (!behind_ || behind_->Abandon(committed_)) && WriteQuietly(io_, fd_, out_.get(), used_, written_);
     if (!whole) CutBack();
   }
   io_.Close(Release());

@@ -132,10 +132,8 @@ class FileChannel {
   const WhileWaiting& whileWaiting_;
   int fd_ = -1;
   bool regular_ = false;
-  // The file's length up to the end of the last unit that went out whole,
-  // and the size of the block in the writing thread's hand (0: none).
+  // The file's length up to the end of the last unit that went out whole.
   off_t committed_ = 0;
-  std::size_t handed_ = 0;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::unique_ptr<LineReader> reader_;

@@ -150,7 +150,7 @@ class FilePrinter final : public PrinterPort {
     behind_.reset();
     // What would not go out is dropped with the job: the next one starts
     // with empty blocks.
-    filling_ = filled_ = handed_ = 0;
+    filling_ = filled_ = 0;
     const int fd = fd_;
     fd_ = -1;  // closed even when close reports a failure
     return io_->Close(fd) == 0 || errno == EINTR ? 0 : Number(errno, Operation::CloseAll);
@@ -185,21 +185,20 @@ class FilePrinter final : public PrinterPort {
   void Hand() {
     const char* const block = blocks_[filling_].get();
     const void* const lastFeed = memrchr(block, '\n', filled_);
-    handed_ = lastFeed ? static_cast<std::size_t>(static_cast<const char*>(lastFeed) - block) + 1 : filled_;
-    behind_->Hand(block, handed_);
+    const std::size_t handed =
+        lastFeed ? static_cast<std::size_t>(static_cast<const char*>(lastFeed) - block) + 1 : filled_;
+    behind_->Hand(block, handed);
     filling_ ^= 1;
-    filled_ -= handed_;
-    if (filled_ > 0) std::memcpy(blocks_[filling_].get(), block + handed_, filled_);
+    filled_ -= handed;
+    if (filled_ > 0) std::memcpy(blocks_[filling_].get(), block + handed, filled_);
   }
 
   // Waits for the block in hand, and answers a failure. The file is cut back
   // to where the block began, so it ends on a whole line, and a later call
   // writes the block again from there (when the cut fails: the rest of it).
   int FinishBlockInHand() {
-    if (const int error = behind_->Finish(committed_)) return ErrorNumberForErrno(error, Operation::PrinterWrite);
-    committed_ += static_cast<off_t>(handed_);
-    handed_ = 0;
-    return 0;
+    const int error = behind_->Finish(committed_);
+    return error ? ErrorNumberForErrno(error, Operation::PrinterWrite) : 0;
   }
 
   std::string path_;
@@ -211,10 +210,8 @@ class FilePrinter final : public PrinterPort {
   std::array<std::unique_ptr<char[]>, 2> blocks_;
   std::size_t filling_ = 0;  // the block that fills; the other one is the writer's
   std::size_t filled_ = 0;
-  // The file's length up to the last block written whole, and the size of
-  // the block in hand.
+  // The file's length up to the last block written whole.
   off_t committed_ = 0;
-  std::size_t handed_ = 0;
 };
 
 }  // namespace

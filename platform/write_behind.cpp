@@ -64,7 +64,7 @@ int WriteBehind::Wait() {
   return outcome_.error;
 }
 
-int WriteBehind::Finish(off_t blockStart) {
+int WriteBehind::Finish(off_t& committed) {
   int error = Wait();
   while (error == 0 && blockDone_ < blockSize_) {
     const ssize_t count = io_.Write(fd_, block_ + blockDone_, blockSize_ - blockDone_);
@@ -74,13 +74,25 @@ int WriteBehind::Finish(off_t blockStart) {
       error = errno;
     }
   }
-  if (error != 0 && io_.Truncate(fd_, blockStart) == 0) blockDone_ = 0;
+  if (error == 0) {
+    Commit(committed);
+  } else if (io_.Truncate(fd_, committed) == 0) {
+    blockDone_ = 0;
+  }
   return error;
 }
 
-bool WriteBehind::Abandon() noexcept {
+bool WriteBehind::Abandon(off_t& committed) noexcept {
   Wait();
-  return WriteQuietly(io_, fd_, block_, blockSize_, blockDone_);
+  if (!WriteQuietly(io_, fd_, block_, blockSize_, blockDone_)) return false;
+  Commit(committed);
+  return true;
+}
+
+void WriteBehind::Commit(off_t& committed) {
+  committed += static_cast<off_t>(blockSize_);
+  block_ = nullptr;
+  blockSize_ = blockDone_ = 0;
 }
 
 void WriteBehind::Run() {

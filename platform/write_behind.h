@@ -30,20 +30,23 @@ class WriteBehind {
   void Hand(const char* data, std::size_t size);
   // Waits for the block in hand (at once when there is none), then writes
   // here what a failed write of the thread left of it: 0 when the whole
-  // block is out, else the errno of the write that stopped it. On a failure
-  // the file is cut back to `blockStart`, where the block in hand began, so
-  // that it ends on a whole block; a later call then writes all of the
-  // block again (when the cut fails: the rest of it).
-  int Finish(off_t blockStart);
-  // The same for a job that is given up: never raises; false when some of
-  // the block would not go out.
-  bool Abandon() noexcept;
+  // block is out, else the errno of the write that stopped it.
+  // `committed` is the file's length up to where the block in hand began:
+  // it grows by the block once all of it is out. On a failure the file is
+  // cut back to it, so that it ends on a whole block, and a later call
+  // writes all of the block again (when the cut fails: the rest of it).
+  int Finish(off_t& committed);
+  // The same for a job that is given up: never raises, nor cuts back; false
+  // when some of the block would not go out.
+  bool Abandon(off_t& committed) noexcept;
 
  private:
   WriteBehind(FileIo& io, int fd);
   void Run();
   // Waits for the thread: 0, or the errno of the write that stopped it.
   int Wait();
+  // The block in hand is out: `committed` takes it in, and none is in hand.
+  void Commit(off_t& committed);
 
   struct Outcome {
     std::size_t written = 0;  // bytes of the block that went out
