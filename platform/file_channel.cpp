@@ -191,12 +191,11 @@ void FileChannel::WriteAll(std::string_view first, std::string_view second, std:
 }
 
 void FileChannel::Flush(Operation op, const Here& here) {
-  signals::ThrowIfEnding();
   if (!behind_) {
-    WriteAll({out_.get(), used_}, {}, written_, op, here);
-    used_ = written_ = 0;
+    WriteOut(op, here);
     return;
   }
+  signals::ThrowIfEnding();
   FinishBlockInHand(op, here);
   if (written_ == used_) return;
   std::swap(out_, spare_);
