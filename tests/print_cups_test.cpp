@@ -36,6 +36,7 @@
 #include "tests/support/recording_error_sink.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_for.h"
 
 extern char** environ;
 
@@ -48,6 +49,7 @@ using testing::ScreenText;
 using testing::ScriptedBackend;
 using testing::SinkRaised;
 using testing::TmuxSession;
+using testing::WaitFor;
 
 const char* const kCupsd = "/usr/sbin/cupsd";
 
@@ -168,16 +170,6 @@ bool OnPath(const std::string& program) {
     if (::access((std::string(folder) + "/" + program).c_str(), X_OK) == 0) return true;
   }
   return false;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 // A job as the scheduler lists it.

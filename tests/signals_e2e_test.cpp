@@ -24,6 +24,7 @@
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_for.h"
 
 namespace folimatic {
 namespace {
@@ -32,21 +33,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::TempFolder;
 using testing::TmuxSession;
+using testing::WaitFor;
 
 std::uintmax_t SizeOf(const fs::path& path) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
   return error ? 0 : size;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
 }
 
 bool ProcessGone(pid_t pid) {
