@@ -7,11 +7,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_for.h"
 
 namespace folimatic {
 namespace {
@@ -19,15 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 using testing::TmuxSession;
-
-bool WaitForFile(const fs::path& path, std::chrono::seconds timeout) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (!fs::exists(path)) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+using testing::WaitFor;
 
 struct Colours {
   std::string foreground;
@@ -115,7 +107,8 @@ class TerminalEndToEndTest : public ::testing::Test {
 
   // Waits for the shell script to finish; the program's exit status.
   std::string Finish() {
-    EXPECT_TRUE(WaitForFile(folder_->PathOf("done"), std::chrono::seconds(20))) << session_->CaptureText();
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_->PathOf("done")); }, std::chrono::seconds(20)))
+        << session_->CaptureText();
     EXPECT_EQ(folder_->Read("before"), folder_->Read("after")) << "terminal settings not restored";
     std::string status = folder_->Read("status");
     while (!status.empty() && status.back() == '\n') status.pop_back();

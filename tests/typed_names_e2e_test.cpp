@@ -14,6 +14,7 @@
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/wait_for.h"
 
 namespace folimatic {
 namespace {
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::TempFolder;
 using testing::TmuxSession;
+using testing::WaitFor;
 
 const char* const kQuestion = "What is the file name and path to Read  ? ";
 const char* const kCensusDone = "Press any key to return to main menu";
@@ -48,45 +50,38 @@ class TypedNamesEndToEndTest : public ::testing::Test {
   // The bells rung since the recording began, once `expected` have come or
   // a while has passed, and a moment more for any that should not come.
   int Bells(int expected) {
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    int bells = 0;
-    for (;;) {
+    const auto rung = [&] {
       const std::string output = folder_.Read("output");
-      bells = static_cast<int>(std::count(output.begin(), output.end(), '\a'));
-      if (bells >= expected || std::chrono::steady_clock::now() >= until) break;
-      std::this_thread::sleep_for(20ms);
-    }
+      return static_cast<int>(std::count(output.begin(), output.end(), '\a'));
+    };
+    WaitFor([&] { return rung() >= expected; }, 5s);
     std::this_thread::sleep_for(200ms);
-    const std::string output = folder_.Read("output");
-    return static_cast<int>(std::count(output.begin(), output.end(), '\a'));
+    return rung();
   }
 
   // Waits for the answer of the name question to read `answer`, up to the
   // frame at the end of its row.
   bool AnswerReads(const std::string& answer) {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-      for (const std::string& row : session_->CaptureRows()) {
-        const std::size_t at = row.find(kQuestion);
-        if (at == std::string::npos) continue;
-        std::string shown = row.substr(at + std::string(kQuestion).size());
-        shown = shown.substr(0, shown.find("\u2551"));
-        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-        if (shown == answer) return true;
-      }
-      if (std::chrono::steady_clock::now() >= until) return false;
-      std::this_thread::sleep_for(50ms);
-    }
+    return WaitFor(
+        [&] {
+          for (const std::string& row : session_->CaptureRows()) {
+            const std::size_t at = row.find(kQuestion);
+            if (at == std::string::npos) continue;
+            std::string shown = row.substr(at + std::string(kQuestion).size());
+            shown = shown.substr(0, shown.find("\u2551"));
+            while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+            if (shown == answer) return true;
+          }
+          return false;
+        },
+        10s);
   }
 
   // Quits at the main menu; the program's exit status.
   std::string Quit() {
     EXPECT_TRUE(session_->WaitForText("Folimatic 1.3")) << session_->CaptureText();
     session_->SendKeys({"q"});
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!fs::exists(folder_.PathOf("status")) && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(50ms);
-    }
+    WaitFor([&] { return fs::exists(folder_.PathOf("status")); }, 10s);
     std::string status = folder_.Read("status");
     while (!status.empty() && status.back() == '\n') status.pop_back();
     return status;
