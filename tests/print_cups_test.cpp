@@ -21,7 +21,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,6 +34,7 @@
 #include "platform/cups_printer.h"
 #include "tests/support/recording_error_sink.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/tmux_session.h"
 #include "tests/support/wait_for.h"
 
@@ -48,6 +48,7 @@ using testing::RecordingErrorSink;
 using testing::ScreenText;
 using testing::ScriptedBackend;
 using testing::SinkRaised;
+using testing::TempFolder;
 using testing::TmuxSession;
 using testing::WaitFor;
 
@@ -160,11 +161,6 @@ int RunProgram(std::vector<std::string> arguments, const std::vector<std::string
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool OnPath(const std::string& program) {
   for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
     if (::access((std::string(folder) + "/" + program).c_str(), X_OK) == 0) return true;
@@ -208,9 +204,8 @@ class PrintThroughCups : public ::testing::Test {
     const passwd* lp = ::getpwnam("lp");
     if (lp == nullptr) GTEST_SKIP() << "there is no lp user for cupsd's jobs";
 
-    char pattern[] = "/tmp/cups-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    // the scheduler's folders, and the working directory for the test
+    folder_ = temp_.emplace("cups-test-", TempFolder::Cwd::Enter).Path();
     ::chmod(folder_.c_str(), 0755);  // the lp user must reach its folders
     for (const char* name : {"spool", "cache", "state", "tmp", "log"}) {
       const std::string path = folder_ + "/" + name;
@@ -232,8 +227,6 @@ class PrintThroughCups : public ::testing::Test {
         << "/cache\nStateDir " << folder_ << "/state\nRequestRoot " << folder_ << "/spool\nTempDir " << folder_
         << "/tmp\nErrorLog " << folder_ << "/log/error_log\nAccessLog " << folder_ << "/log/access_log\nPageLog "
         << folder_ << "/log/page_log\n";
-    home_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
     server_ = "127.0.0.1:" + std::to_string(cupsPort_);
     // libcups (in this process and in the program) finds the scheduler and
     // the destination in the environment.
@@ -251,10 +244,8 @@ class PrintThroughCups : public ::testing::Test {
       for (const char* name : {"CUPS_SERVER", "LPDEST", "PRINTER"}) ::unsetenv(name);
       for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
       cupsSetServer(nullptr);
-      std::filesystem::current_path(home_);
-      std::error_code ignored;
-      std::filesystem::remove_all(folder_, ignored);
     }
+    temp_.reset();
   }
 
   // Starts cupsd in the foreground; empty, or why it did not come up.
@@ -277,11 +268,11 @@ class PrintThroughCups : public ::testing::Test {
       int status = 0;
       if (::waitpid(cupsd_, &status, WNOHANG) == cupsd_) {
         cupsd_ = -1;
-        return "cupsd stopped at once: " + ReadFile(log) + ReadFile(folder_ + "/log/error_log");
+        return "cupsd stopped at once: " + temp_->Read(log) + temp_->Read("log/error_log");
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return "cupsd did not listen within 10 seconds: " + ReadFile(log) + ReadFile(folder_ + "/log/error_log");
+    return "cupsd did not listen within 10 seconds: " + temp_->Read(log) + temp_->Read("log/error_log");
   }
 
   void StopScheduler() {
@@ -303,7 +294,7 @@ class PrintThroughCups : public ::testing::Test {
   // A raw queue whose device is `printer`.
   void AddQueue(const std::string& name, const SocketPrinter& printer) {
     ASSERT_EQ(Admin({"lpadmin", "-p", name, "-E", "-v", "socket://127.0.0.1:" + std::to_string(printer.Port()), "-m", "raw"}), 0)
-        << ReadFile(folder_ + "/admin.out");
+        << temp_->Read("admin.out");
   }
 
   // Every job the scheduler knows of, finished ones included.
@@ -369,11 +360,11 @@ class PrintThroughCups : public ::testing::Test {
   std::string StreamOf(const std::string& answers) {
     const std::string capture = folder_ + "/capture-" + std::to_string(++captures_) + ".prn";
     EXPECT_TRUE(PrintPages(ChannelSettings{.printerPath = capture}, answers).numbers.empty());
-    return ReadFile(capture);
+    return temp_->Read(capture);
   }
 
-  std::string folder_;
-  std::filesystem::path home_;
+  std::optional<TempFolder> temp_;
+  std::string folder_;  // its path
   int cupsPort_ = 0;
   pid_t cupsd_ = -1;
   std::string server_;
@@ -389,7 +380,7 @@ TEST_F(PrintThroughCups, ARawQueueGetsTheStreamUnderTheSourcesName) {
   SocketPrinter printer;
   ASSERT_TRUE(printer.Listening());
   AddQueue("q", printer);
-  ASSERT_EQ(Admin({"lpadmin", "-d", "q"}), 0) << ReadFile(folder_ + "/admin.out");
+  ASSERT_EQ(Admin({"lpadmin", "-d", "q"}), 0) << temp_->Read("admin.out");
   std::ofstream("source.txt", std::ios::binary) << ThreePagesAndMore();
 
   printer.TakeOneJob(Seconds(60));
@@ -398,7 +389,7 @@ TEST_F(PrintThroughCups, ARawQueueGetsTheStreamUnderTheSourcesName) {
   EXPECT_TRUE(run.doneShown);
   bool complete = false;
   const std::string received = printer.Job(complete);
-  EXPECT_TRUE(complete) << "the queue's job did not end: " << ReadFile(folder_ + "/log/error_log");
+  EXPECT_TRUE(complete) << "the queue's job did not end: " << temp_->Read("log/error_log");
   const std::string expected = StreamOf("2\r3\r");
   ASSERT_NE(expected.find("page three"), std::string::npos);
   EXPECT_EQ(expected.find("page four"), std::string::npos);
@@ -464,7 +455,7 @@ TEST_F(PrintThroughCups, WithoutADestinationTheFirstLineSentFails) {
   ASSERT_TRUE(printer.Listening());
   AddQueue("q", printer);
   AddQueue("closed", printer);
-  ASSERT_EQ(Admin({"cupsreject", "closed"}), 0) << ReadFile(folder_ + "/admin.out");
+  ASSERT_EQ(Admin({"cupsreject", "closed"}), 0) << temp_->Read("admin.out");
   std::ofstream("source.txt", std::ios::binary) << "one\r\ntwo\r\n";
   struct Case {
     const char* name;
@@ -546,8 +537,8 @@ TEST_F(PrintThroughCups, AJobThatDoesNotEndNormallyIsCancelled) {
     session->SendKeys({"Enter", "Enter", "Enter"});
     ASSERT_TRUE(session->WaitForText(c.waitFor)) << session->CaptureText();
     session->SendKeys(c.key);
-    ASSERT_TRUE(WaitFor([] { return !ReadFile("status").empty(); }, std::chrono::seconds(20))) << session->CaptureText();
-    EXPECT_EQ(ReadFile("status"), std::string(c.status) + "\n");
+    ASSERT_TRUE(WaitFor([&] { return !temp_->Read("status").empty(); }, std::chrono::seconds(20))) << session->CaptureText();
+    EXPECT_EQ(temp_->Read("status"), std::string(c.status) + "\n");
     const std::vector<JobSeen> jobs = Jobs();
     ASSERT_FALSE(jobs.empty());
     EXPECT_EQ(jobs.back().title, c.source);
