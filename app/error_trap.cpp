@@ -35,6 +35,14 @@ std::string_view ErrorText(int errorNumber) {
   }
 }
 
+std::string FailureLine(int errorNumber, const FailureWhy& why) {
+  std::string line = "folimatic: ";
+  if (!why.subject.empty()) line += why.subject + ": ";
+  line += ErrorText(errorNumber);
+  if (!why.reason.empty()) line += " (" + why.reason + ")";
+  return line;
+}
+
 void ErrorTrap::Raise(int errorNumber, const FailurePlace& place) {
   switch (errorNumber) {
     case kBadFileName:
@@ -81,7 +89,9 @@ void ErrorTrap::FatalStop(int errorNumber, const FailurePlace& place) {
   console_.DiscardTypeAhead();
   console_.ReadKey();
   console_.WriteText("", Ending::NewLine);
-  EndProgram(1);  // a failure: the exit status says so
+  // a failure: the exit status says so, and standard error says why once
+  // the terminal is given back
+  EndProgram(1, FailureLine(errorNumber, place.why));
 }
 
 }  // namespace folimatic

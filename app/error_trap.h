@@ -2,6 +2,7 @@
 // then a return to the main menu, a retry, or the fatal stop.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
@@ -21,5 +22,10 @@ class ErrorTrap : public ErrorSink {
 
 // The system's text for an error number ("File already open").
 std::string_view ErrorText(int errorNumber);
+
+// The one line that tells of a failure on standard error, without its line
+// end: "folimatic: NAME: MESSAGE (reason)", the name and the reason left out
+// where the failure has none.
+std::string FailureLine(int errorNumber, const FailureWhy& why);
 
 }  // namespace folimatic

@@ -78,5 +78,6 @@ int main(int argc, char** argv) {
   // The quit of the main menu and an end asked for by a signal leave the
   // terminal cleared; the other ends (the error trap's) leave their screen.
   terminal->Close(end.normalEnd || folimatic::signals::PendingEnd() != 0);
+  if (!end.report.empty()) std::fprintf(stderr, "%s\n", end.report.c_str());
   return end.status;
 }

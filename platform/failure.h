@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <source_location>
 #include <string>
+#include <utility>
 
 namespace folimatic {
 
@@ -24,12 +25,21 @@ enum class Operation : std::uint16_t {
   CloseAll = 0x0007,
 };
 
+// What a failure met, for the one line that tells of it on standard error:
+// the file or printer by the name the user knows it by, and the system's own
+// reason (strerror, or what the scheduler answered). Either may be empty.
+struct FailureWhy {
+  std::string subject;
+  std::string reason;
+};
+
 // Where a failure happened: the operation, and the calling procedure's
 // source file and line. The fatal report shows the file as an eight-character
 // module name and the place as OOOO:LLLL (operation code : line, hexadecimal).
 struct FailurePlace {
   Operation operation{};
   std::source_location caller{};
+  FailureWhy why{};
 
   std::string ModuleName() const;  // eight characters, padded with blanks
   std::string Address() const;     // "0004:00A7"
@@ -48,9 +58,9 @@ class FailureRelay {
  public:
   explicit FailureRelay(ErrorSink& sink) : sink_(sink) {}
   // Returns when the sink asks for a retry.
-  void Raise(int errorNumber, Operation operation, const std::source_location& caller) {
+  void Raise(int errorNumber, Operation operation, const std::source_location& caller, FailureWhy why = {}) {
     last_ = errorNumber;
-    sink_.Raise(errorNumber, FailurePlace{operation, caller});
+    sink_.Raise(errorNumber, FailurePlace{operation, caller, std::move(why)});
   }
   // The number of the last failure, 0 before the first.
   int Last() const { return last_; }
@@ -70,10 +80,15 @@ struct ProgramEnd {
   // The quit of the main menu, which leaves a cleared screen; every other end
   // leaves the screen as it was.
   bool normalEnd = false;
+  // The line for standard error once the terminal is given back ("folimatic:
+  // NAME: MESSAGE (reason)"), or empty.
+  std::string report{};
 };
 
 // Ends the program (channels are closed by the catcher); the screen is left
 // as it is.
-[[noreturn]] inline void EndProgram(int status = 0) { throw ProgramEnd{status, false}; }
+[[noreturn]] inline void EndProgram(int status = 0, std::string report = {}) {
+  throw ProgramEnd{status, false, std::move(report)};
+}
 
 }  // namespace folimatic
