@@ -3,38 +3,18 @@
 #include "jobs/check_file.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "jobs/frame.h"
 #include "jobs/job_screen.h"
 #include "jobs/loop_screen.h"
+#include "jobs/page_jobs.h"
 #include "jobs/page_rules.h"
 
 namespace folimatic {
 
-namespace {
-
-constexpr int kSourceChannel = 1;
-constexpr int kCounterColumn = 50;
-constexpr int kPanelWidth = 70;
-// Pages between breaks that average fewer lines than this look suspicious.
-constexpr std::int64_t kSuspiciousPageLength = 49;
-struct PageSize {
-  std::int64_t linesPerPage;
-  std::string_view label;
-};
-constexpr PageSize kPageSizes[] = {{50, " 50"}, {55, " 55"}, {60, " 60"}};
-
-struct Census {
-  std::int64_t lineCount = 0;   // lines without a form feed
-  std::int64_t breakCount = 0;  // lines with at least one
-};
-
-void Colour(Console& console, int foreground) { console.SetColour(foreground, kFrameBackground); }
-
-// lines / linesPerPage rounded to the nearest whole page, a half going to
-// the even neighbour; exact for any count.
 std::int64_t PagesFor(std::int64_t lines, std::int64_t linesPerPage) {
   std::int64_t pages = lines / linesPerPage;
   std::int64_t rest = lines % linesPerPage;
@@ -45,6 +25,35 @@ std::int64_t PagesFor(std::int64_t lines, std::int64_t linesPerPage) {
   if (2 * rest > linesPerPage || (2 * rest == linesPerPage && pages % 2 != 0)) ++pages;
   return pages;
 }
+
+Census CountPageBreaks(Channels& channels, JobWatch& watch) {
+  Census census;
+  SourceLine currentLine;
+  while (!channels.AtEnd(kSourceChannel)) {
+    watch.BeforeRead();
+    channels.ReadLine(kSourceChannel, currentLine);
+    watch.Read(currentLine, census.breakCount);
+    if (HoldsFormFeed(currentLine)) {
+      ++census.breakCount;
+    } else {
+      ++census.lineCount;
+    }
+  }
+  return census;
+}
+
+namespace {
+
+constexpr int kCounterColumn = 50;
+constexpr int kPanelWidth = 70;
+struct PageSize {
+  std::int64_t linesPerPage;
+  std::string_view label;
+};
+constexpr PageSize kPageSizes[] = {{50, " 50"}, {55, " 55"}, {60, " 60"}};
+static_assert(std::size(kPageSizes) == std::size(kCensusPageSizes));
+
+void Colour(Console& console, int foreground) { console.SetColour(foreground, kFrameBackground); }
 
 std::string AskFileName(Console& console) {
   console.ClearScreen();
@@ -61,27 +70,35 @@ std::string AskFileName(Console& console) {
   return console.AskName("    What is the file name and path to Read  ");
 }
 
-Census Scan(Console& console, Channels& channels) {
-  Census census;
-  std::int16_t previewRow = kFirstPreviewRow;
-  SourceLine currentLine;
-  DrawPreviewFrame(console);
-  LoopScreen screen(console);
-  // the counter shows before the first read, which may wait for its line
-  screen.PageCounter(census.breakCount, kCounterColumn);
-  while (!channels.AtEnd(kSourceChannel)) {
-    screen.PageCounter(census.breakCount, kCounterColumn);
+// The break counter before every read and the panel for every line.
+class CensusScreen final : public JobWatch {
+ public:
+  explicit CensusScreen(Console& console) : console_(console), screen_(console) {}
+  // The counter before the first read, which may wait for its line.
+  void Start() { screen_.PageCounter(0, kCounterColumn); }
+  void BeforeRead() override {
+    screen_.PageCounter(breaks_, kCounterColumn);
     // A failing read is reported where the line would have been shown.
-    console.MoveCursor(previewRow, 5);
-    channels.ReadLine(kSourceChannel, currentLine);
-    if (HoldsFormFeed(currentLine)) {
-      ++census.breakCount;
-    } else {
-      ++census.lineCount;
-    }
-    PreviewPanel(console, currentLine, kPanelWidth, PanelVariant::Advancing, previewRow);
+    console_.MoveCursor(previewRow_, 5);
   }
-  return census;
+  // `page` counts the breaks before this line, as the census does.
+  void Read(const SourceLine& line, std::int64_t page) override {
+    breaks_ = page + (HoldsFormFeed(line) ? 1 : 0);
+    PreviewPanel(console_, line, kPanelWidth, PanelVariant::Advancing, previewRow_);
+  }
+
+ private:
+  Console& console_;
+  LoopScreen screen_;
+  std::int64_t breaks_ = 0;
+  std::int16_t previewRow_ = kFirstPreviewRow;
+};
+
+Census Scan(Console& console, Channels& channels) {
+  DrawPreviewFrame(console);
+  CensusScreen screen(console);
+  screen.Start();
+  return CountPageBreaks(channels, screen);
 }
 
 void ShowWarning(Console& console, std::string_view fileName) {
@@ -130,7 +147,7 @@ void ShowReport(Console& console, const Census& census, std::string_view fileNam
     console.WriteNumber(census.breakCount, Ending::SameLine);
     console.WriteText(" Page Breaks found using Folimatic.", Ending::NewLine);
     Colour(console, 15);
-    if (kSuspiciousPageLength * census.breakCount > census.lineCount) ShowWarning(console, fileName);
+    if (LooksSuspicious(census)) ShowWarning(console, fileName);
     ShowEstimates(console, 14, "            There will be  ", census.lineCount);
   } else {
     console.MoveCursor(5, 5);

@@ -12,13 +12,40 @@
 
 namespace folimatic {
 
-void FormatWithPageBreaks(Devices& devices) {
-  Console& console = devices.console;
-  Channels& channels = devices.channels;
+void WritePagesOfLines(Channels& channels, PageRange pages, std::int64_t linesPerPage, JobWatch& watch) {
   const std::string_view formFeedLine(&FORM_FEED, 1);
   std::int64_t pageNumber = 1;
   std::int64_t lineCount = 0;
   SourceLine currentLine;
+  while (!channels.AtEnd(kSourceChannel) && pageNumber <= pages.last) {
+    watch.BeforeRead();
+    channels.ReadLine(kSourceChannel, currentLine);
+    ++lineCount;
+    BlankFormFeeds(currentLine);  // the count stays as it is
+    watch.Read(currentLine, pageNumber);
+    if (lineCount == linesPerPage) {
+      // this line completes page pageNumber: it is written with its form-feed line
+      if (InRange(pageNumber, pages.first, pages.last)) {
+        channels.WriteLine(kNewFileChannel, currentLine.text);
+        channels.WriteLine(kNewFileChannel, formFeedLine);
+      }
+      ++pageNumber;
+      lineCount = 0;
+    }
+    watch.Counted(pageNumber);
+    // a line that completed a page has a count of 0 and is not written again
+    if (lineCount > 0 && InRange(pageNumber, pages.first, pages.last)) {
+      channels.WriteLine(kNewFileChannel, currentLine.text);
+    }
+  }
+  // Every line is in the new file, or its failure reported, before the job
+  // says it has finished.
+  channels.CloseAll();
+}
+
+void FormatWithPageBreaks(Devices& devices) {
+  Console& console = devices.console;
+  Channels& channels = devices.channels;
 
   const std::string sourceName = AskAndOpenSource(console, channels, 5);
   const std::string newFileName = AskNameAt(console, 6, "What is the name and path of the new file to write ");
@@ -27,7 +54,6 @@ void FormatWithPageBreaks(Devices& devices) {
       AskNumberAt(console, 8, "What is the last page to save [End of File] ", END_OF_FILE_PAGE);
   const std::int64_t linesPerPage =
       AskNumberAt(console, 9, "Print how many lines per page  [60]   ", kDefaultLinesPerPage);
-  const std::int64_t lastReached = LastPageReached(lastPage);
   // the questions leave the screen
   console.ClearScreen();
   DrawFrame(console);
@@ -35,36 +61,14 @@ void FormatWithPageBreaks(Devices& devices) {
   RangeLine(console, "Checking   ", sourceName, firstPage, lastPage);
   DrawFrame(console);
   // an existing file is replaced; the source itself is refused by the opening
-  channels.OpenForWriting(newFileName, 2);
-  std::int16_t previewRow = kFirstPreviewRow;
+  channels.OpenForWriting(newFileName, kNewFileChannel);
   DrawPreviewFrame(console);
 
-  LoopScreen screen(console, RangeText{3, "Checking   ", sourceName, firstPage, lastPage});
+  LineCountScreen screen(console, RangeText{3, "Checking   ", sourceName, firstPage, lastPage});
   // the counter shows before the first read, which may wait for its line
-  screen.PageCounter(pageNumber);
-  while (!channels.AtEnd(1) && pageNumber <= lastReached) {
-    screen.RangeLine();
-    channels.ReadLine(1, currentLine);
-    ++lineCount;
-    BlankFormFeeds(currentLine);  // the count stays as it is
-    PreviewPanel(console, currentLine, 60, PanelVariant::Advancing, previewRow);
-    if (lineCount == linesPerPage) {
-      // this line completes page pageNumber: it is written with its form-feed line
-      if (InRange(pageNumber, firstPage, lastReached)) {
-        channels.WriteLine(2, currentLine.text);
-        channels.WriteLine(2, formFeedLine);
-      }
-      ++pageNumber;
-      lineCount = 0;
-    }
-    screen.PageCounter(pageNumber);
-    // a line that completed a page has a count of 0 and is not written again
-    if (lineCount > 0 && InRange(pageNumber, firstPage, lastReached)) channels.WriteLine(2, currentLine.text);
-  }
+  screen.Start(1);
+  WritePagesOfLines(channels, PageRange{firstPage, LastPageReached(lastPage)}, linesPerPage, screen);
 
-  // Every line is in the new file, or its failure reported, before the job
-  // says it has finished.
-  channels.CloseAll();
   console.ClearScreen();
   DrawFrame(console);
   console.MoveCursor(15, 15);

@@ -8,6 +8,7 @@
 
 #include "jobs/frame.h"
 #include "jobs/job_screen.h"
+#include "jobs/job_watch.h"
 #include "platform/console.h"
 
 namespace folimatic {
@@ -118,6 +119,27 @@ class LoopScreen {
   Part counter_;
   long long counterNumber_ = 0;
   int counterColumn_ = 0;
+};
+
+// The job screen of the two jobs that cut pages by a line count: the range
+// line before every read (from the first read on, its end-of-file form stands
+// one column further right than first drawn), the panel for every line, and
+// the counter once the line's page is known.
+class LineCountScreen final : public JobWatch {
+ public:
+  LineCountScreen(Console& console, const RangeText& range) : console_(console), screen_(console, range) {}
+  // The counter before the first read, which may wait for its line.
+  void Start(std::int64_t page) { screen_.PageCounter(page); }
+  void BeforeRead() override { screen_.RangeLine(); }
+  void Read(const SourceLine& line, std::int64_t) override {
+    PreviewPanel(console_, line, 60, PanelVariant::Advancing, previewRow_);
+  }
+  void Counted(std::int64_t page) override { screen_.PageCounter(page); }
+
+ private:
+  Console& console_;
+  LoopScreen screen_;
+  std::int16_t previewRow_ = kFirstPreviewRow;
 };
 
 }  // namespace folimatic

@@ -1,11 +1,36 @@
+// The four page jobs: each one's rules (which lines of the source go where),
+// run by both faces, and each one's screen face, with its questions.
 #pragma once
 
 #include <cstdint>
 
+#include "jobs/job_watch.h"
+#include "platform/channels.h"
 #include "platform/devices.h"
 
 namespace folimatic {
 
+// The channels every job reads and writes: the source, and the new file.
+inline constexpr int kSourceChannel = 1;
+inline constexpr int kNewFileChannel = 2;
+
+// The rules. Each reads the source open on channel 1 and writes the new file
+// open on channel 2 or the printer, line by line as `watch` looks on, and
+// ends with every channel closed. `linesPerPage` is 1 or more on the command
+// line; the screen's answers may give any number.
+
+// The pages that the source's form feeds cut, to the printer, each line
+// behind its print zone, and a closing form feed.
+void SendSelectedPages(Channels& channels, PageRange pages, JobWatch& watch);
+// Pages of `linesPerPage` lines, to the printer, a form feed after each page.
+void SendPagesByLineCount(Channels& channels, PageRange pages, std::int64_t linesPerPage, JobWatch& watch);
+// The pages that the source's form feeds cut, into the new file.
+void WriteSelectedPages(Channels& channels, PageRange pages, JobWatch& watch);
+// Pages of `linesPerPage` lines into the new file, a form-feed line after
+// each completed page.
+void WritePagesOfLines(Channels& channels, PageRange pages, std::int64_t linesPerPage, JobWatch& watch);
+
+// The screen faces.
 // Printer menu key P: pages cut by the file's own form feeds, to the printer.
 void PrintSelectedPages(Devices& devices);
 // Printer menu key F: pages of N lines, to the printer.

@@ -11,51 +11,30 @@
 
 namespace folimatic {
 
-void PrintPagesByLineCount(Devices& devices) {
-  Console& console = devices.console;
-  Channels& channels = devices.channels;
+void SendPagesByLineCount(Channels& channels, PageRange pages, std::int64_t linesPerPage, JobWatch& watch) {
   const std::string_view formFeedLine(&FORM_FEED, 1);
   std::int64_t pageNumber = 1;
   std::int64_t lineCount = 0;
-  std::int16_t previewRow = kFirstPreviewRow;
   SourceLine currentLine;
-
-  const std::string sourceName = AskAndOpenSource(console, channels, 4);
-  const std::int64_t firstPage = AskNumberAt(console, 5, "What is the first page to print  [1]  ", kDefaultFirstPage);
-  const std::int16_t lastPage =
-      AskNumberAt(console, 6, "What is the last page to print  [End of File] ", END_OF_FILE_PAGE);
-  const std::int64_t linesPerPage =
-      AskNumberAt(console, 7, " Print how many lines per page  [60]   ", kDefaultLinesPerPage);
-  const std::int64_t lastReached = LastPageReached(lastPage);
-  // the questions stay on the screen for the whole run
-  console.MoveCursor(3, 5);
-  RangeLine(console, "Checking  ", sourceName, firstPage, lastPage);
-  DrawFrame(console);
-  DrawPreviewFrame(console);
-
-  LoopScreen screen(console, RangeText{3, "Checking   ", sourceName, firstPage, lastPage});
-  // the counter shows before the first read, which may wait for its line
-  screen.PageCounter(pageNumber);
-  while (!channels.AtEnd(1) && pageNumber <= lastReached) {
-    // from now on the end-of-file form stands one column further right
-    screen.RangeLine();
-    channels.ReadLine(1, currentLine);
+  while (!channels.AtEnd(kSourceChannel) && pageNumber <= pages.last) {
+    watch.BeforeRead();
+    channels.ReadLine(kSourceChannel, currentLine);
     ++lineCount;
     // each form feed becomes a blank and takes one line off the count
     lineCount -= BlankFormFeeds(currentLine);
-    PreviewPanel(console, currentLine, 60, PanelVariant::Advancing, previewRow);
+    watch.Read(currentLine, pageNumber);
     if (lineCount == linesPerPage) {
       ++pageNumber;
       lineCount = 0;
       // the line that completes the last chosen page is held back
-      if (firstPage < pageNumber && pageNumber <= lastReached) {
+      if (pages.first < pageNumber && pageNumber <= pages.last) {
         channels.PrinterWrite(currentLine, Ending::NewLine);
         channels.PrinterWrite(formFeedLine, Ending::NewLine);
       }
     }
-    screen.PageCounter(pageNumber);
+    watch.Counted(pageNumber);
     // a line that completed a page, or leaves the count at 0 or below, is not sent here
-    if (lineCount > 0 && InRange(pageNumber, firstPage, lastReached)) {
+    if (lineCount > 0 && InRange(pageNumber, pages.first, pages.last)) {
       channels.PrinterWrite(currentLine, Ending::NewLine);
     }
   }
@@ -63,11 +42,34 @@ void PrintPagesByLineCount(Devices& devices) {
   // The last lines are printed, or their failure reported, before the job
   // says it has finished.
   // the held-back line goes out only when the page it completed was chosen
-  if (pageNumber > lastReached && firstPage <= lastReached && lastReached >= 1) {
+  if (pageNumber > pages.last && pages.first <= pages.last && pages.last >= 1) {
     channels.PrinterWrite(currentLine, Ending::NewLine);
   }
   channels.PrinterWrite(formFeedLine, Ending::NewLine);
   channels.CloseAll();
+}
+
+void PrintPagesByLineCount(Devices& devices) {
+  Console& console = devices.console;
+  Channels& channels = devices.channels;
+
+  const std::string sourceName = AskAndOpenSource(console, channels, 4);
+  const std::int64_t firstPage = AskNumberAt(console, 5, "What is the first page to print  [1]  ", kDefaultFirstPage);
+  const std::int16_t lastPage =
+      AskNumberAt(console, 6, "What is the last page to print  [End of File] ", END_OF_FILE_PAGE);
+  const std::int64_t linesPerPage =
+      AskNumberAt(console, 7, " Print how many lines per page  [60]   ", kDefaultLinesPerPage);
+  // the questions stay on the screen for the whole run
+  console.MoveCursor(3, 5);
+  RangeLine(console, "Checking  ", sourceName, firstPage, lastPage);
+  DrawFrame(console);
+  DrawPreviewFrame(console);
+
+  LineCountScreen screen(console, RangeText{3, "Checking   ", sourceName, firstPage, lastPage});
+  // the counter shows before the first read, which may wait for its line
+  screen.Start(1);
+  SendPagesByLineCount(channels, PageRange{firstPage, LastPageReached(lastPage)}, linesPerPage, screen);
+
   console.ClearScreen();
   DrawFrame(console);
   console.MoveCursor(15, 15);

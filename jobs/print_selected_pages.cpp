@@ -11,46 +11,73 @@
 
 namespace folimatic {
 
+void SendSelectedPages(Channels& channels, PageRange pages, JobWatch& watch) {
+  std::int64_t currentPage = 1;
+  SourceLine currentLine;
+  while (!channels.AtEnd(kSourceChannel) && currentPage <= pages.last) {
+    watch.BeforeRead();
+    channels.ReadLine(kSourceChannel, currentLine);
+    watch.Read(currentLine, currentPage);
+    ApplyPageRule(currentLine, currentPage);
+    if (!InRange(currentPage, pages.first, pages.last)) continue;
+    watch.BeforeSend();
+    channels.PrinterWrite("", Ending::NextZone);
+    channels.PrinterWrite(currentLine, Ending::NewLine);
+    watch.Sent(currentPage);
+  }
+  // The closing form feed goes to the printer on every run; it and every
+  // line are printed, or their failure reported, before the job is done.
+  channels.PrinterWrite(std::string_view(&FORM_FEED, 1), Ending::NewLine);
+  channels.CloseAll();
+}
+
+namespace {
+
+// The frame drawn again before every read (over the panel's corners), the
+// range line and the panel after it, and the counter for each line sent.
+class PrintScreen final : public JobWatch {
+ public:
+  PrintScreen(Console& console, const RangeText& range) : console_(console), screen_(console, range) {}
+  void BeforeRead() override { screen_.Frame(); }
+  void Read(const SourceLine& line, std::int64_t) override {
+    screen_.RangeLine();
+    PreviewPanel(console_, line, 70, PanelVariant::RepeatAtWrap, previewRow_);
+  }
+  void BeforeSend() override {
+    // the first line sent goes from where the panel left the cursor
+    if (firstLineSent_) console_.MoveCursor(15, 5);
+  }
+  void Sent(std::int64_t page) override {
+    firstLineSent_ = true;
+    screen_.RangeLine();
+    screen_.PageCounter(page);
+  }
+
+ private:
+  Console& console_;
+  LoopScreen screen_;
+  std::int16_t previewRow_ = kFirstPreviewRow;
+  bool firstLineSent_ = false;
+};
+
+}  // namespace
+
 void PrintSelectedPages(Devices& devices) {
   Console& console = devices.console;
   Channels& channels = devices.channels;
-  std::int64_t currentPage = 1;
-  std::int16_t previewRow = kFirstPreviewRow;
-  bool firstLineSent = false;
-  SourceLine currentLine;
 
   const std::string sourceName = AskAndOpenSource(console, channels, 4);
   const std::int64_t firstPage = AskNumberAt(console, 5, "What is the first page to print  [1]   ", kDefaultFirstPage);
   const std::int16_t lastPage =
       AskNumberAt(console, 6, "What is the last page to print  [End of File]  ", END_OF_FILE_PAGE);
-  const std::int64_t lastReached = LastPageReached(lastPage);
   // the same prefix in both forms of the range line
   console.MoveCursor(3, 5);
   RangeLine(console, "Checking  ", sourceName, firstPage, lastPage);
   DrawPreviewFrame(console);  // the questions stay on the screen
 
-  LoopScreen screen(console, RangeText{3, "Checking  ", sourceName, firstPage, lastPage});
-  while (!channels.AtEnd(1) && currentPage <= lastReached) {
-    screen.Frame();  // drawn again for every line, over the panel's corners
-    channels.ReadLine(1, currentLine);
-    screen.RangeLine();
-    PreviewPanel(console, currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
-    ApplyPageRule(currentLine, currentPage);
-    if (!InRange(currentPage, firstPage, lastReached)) continue;  // the counter stays as it is
-    // the first line sent goes from where the panel left the cursor
-    if (firstLineSent) console.MoveCursor(15, 5);
-    channels.PrinterWrite("", Ending::NextZone);
-    channels.PrinterWrite(currentLine, Ending::NewLine);
-    firstLineSent = true;
-    screen.RangeLine();
-    screen.PageCounter(currentPage);
-  }
+  PrintScreen screen(console, RangeText{3, "Checking  ", sourceName, firstPage, lastPage});
+  SendSelectedPages(channels, PageRange{firstPage, LastPageReached(lastPage)}, screen);
 
-  // The closing form feed goes to the printer on every run; it and every
-  // line are printed, or their failure reported, before the job says it is
-  // done.
-  channels.PrinterWrite(std::string_view(&FORM_FEED, 1), Ending::NewLine);
-  channels.CloseAll();
   console.ClearScreen();
   DrawFrame(console);
   console.MoveCursor(15, 15);

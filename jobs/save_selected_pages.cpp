@@ -11,23 +11,62 @@
 
 namespace folimatic {
 
-void SaveSelectedPages(Devices& devices, std::int16_t& previewRow) {
-  Console& console = devices.console;
-  Channels& channels = devices.channels;
+void WriteSelectedPages(Channels& channels, PageRange pages, JobWatch& watch) {
   std::int64_t currentPage = 1;
   bool firstSelectedLineMet = false;
   SourceLine currentLine;
+  while (!channels.AtEnd(kSourceChannel) && currentPage <= pages.last) {
+    channels.ReadLine(kSourceChannel, currentLine);
+    // the counter shows every line's page before its form feed raises it
+    watch.Read(currentLine, currentPage);
+    ApplyPageRule(currentLine, currentPage);
+    if (!InRange(currentPage, pages.first, pages.last)) continue;
+    if (!firstSelectedLineMet) {
+      firstSelectedLineMet = true;
+      // the line that opens the first chosen page gives up its form feeds, so
+      // the new file starts with that page's text and no page break
+      if (pages.first > 1 && currentPage == pages.first && HoldsFormFeed(currentLine)) {
+        RemoveFormFeeds(currentLine);
+        if (currentLine.text.empty()) continue;
+      }
+    }
+    channels.WriteLine(kNewFileChannel, currentLine.text);
+  }
+  channels.CloseAll();
+}
+
+namespace {
+
+// The preview panel and the page counter for every line.
+class SaveScreen final : public JobWatch {
+ public:
+  SaveScreen(Console& console, std::int16_t& previewRow) : console_(console), screen_(console), row_(previewRow) {}
+  void Read(const SourceLine& line, std::int64_t page) override {
+    PreviewPanel(console_, line, 70, PanelVariant::RepeatAtWrap, row_);
+    screen_.PageCounter(page);
+  }
+
+ private:
+  Console& console_;
+  LoopScreen screen_;
+  std::int16_t& row_;
+};
+
+}  // namespace
+
+void SaveSelectedPages(Devices& devices, std::int16_t& previewRow) {
+  Console& console = devices.console;
+  Channels& channels = devices.channels;
 
   const std::string sourceName = AskAndOpenSource(console, channels, 5);
   const std::string newFileName = AskNameAt(console, 6, "What is the name and path of the new file to write ");
   const std::int64_t firstPage = AskNumberAt(console, 7, "What is the first page to save   [1]  ", kDefaultFirstPage);
   const std::int16_t lastPage =
       AskNumberAt(console, 8, "What is the last page to save   [End Of File] ", END_OF_FILE_PAGE);
-  const std::int64_t lastReached = LastPageReached(lastPage);
   console.MoveCursor(2, 5);
   RangeLine(console, "Checking   ", sourceName, firstPage, lastPage);
   // an existing file is replaced; the source itself is refused by the opening
-  channels.OpenForWriting(newFileName, 2);
+  channels.OpenForWriting(newFileName, kNewFileChannel);
   console.MoveCursor(4, 5);
   console.WriteText("Writing    FileName  ", Ending::SameLine);
   console.WriteText(newFileName, Ending::NewLine);
@@ -35,27 +74,9 @@ void SaveSelectedPages(Devices& devices, std::int16_t& previewRow) {
 
   // the frame and the range line stand as drawn; the preview row goes on
   // from where the previous save of this menu visit left it
-  LoopScreen screen(console);
-  while (!channels.AtEnd(1) && currentPage <= lastReached) {
-    channels.ReadLine(1, currentLine);
-    PreviewPanel(console, currentLine, 70, PanelVariant::RepeatAtWrap, previewRow);
-    // the counter shows every line's page before its form feed raises it
-    screen.PageCounter(currentPage);
-    ApplyPageRule(currentLine, currentPage);
-    if (!InRange(currentPage, firstPage, lastReached)) continue;
-    if (!firstSelectedLineMet) {
-      firstSelectedLineMet = true;
-      // the line that opens the first chosen page gives up its form feeds, so
-      // the new file starts with that page's text and no page break
-      if (firstPage > 1 && currentPage == firstPage && HoldsFormFeed(currentLine)) {
-        RemoveFormFeeds(currentLine);
-        if (currentLine.text.empty()) continue;
-      }
-    }
-    channels.WriteLine(2, currentLine.text);
-  }
+  SaveScreen screen(console, previewRow);
+  WriteSelectedPages(channels, PageRange{firstPage, LastPageReached(lastPage)}, screen);
 
-  channels.CloseAll();
   console.Pause(2);  // the job screen still shows
   PlayTones(console, {500, 1000, 1500}, 2);
   console.ClearScreen();

@@ -1,0 +1,43 @@
+// What a running job shows of itself, and the pages it takes: the seam
+// between a job's rules, which both faces run, and the face that watches it
+// (the job screen, or the command line's progress).
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/source_line.h"
+
+namespace folimatic {
+
+// The pages a job takes, from `first` to `last`, both counted from 1 as the
+// page rule counts them; `last` is kLastPageOfFile for every page to the end.
+inline constexpr std::int64_t kLastPageOfFile = std::numeric_limits<std::int64_t>::max();
+struct PageRange {
+  std::int64_t first = 1;
+  std::int64_t last = kLastPageOfFile;
+};
+
+// The moments of a job's line loop at which a face may show something. Each
+// job calls the ones it has, in the order its loop meets them; a face draws
+// or counts there. Every hook does nothing unless a face says otherwise.
+class JobWatch {
+ public:
+  virtual ~JobWatch() = default;
+  // Before each line is read: the read may wait or fail.
+  virtual void BeforeRead() {}
+  // A line was read (form feeds already made blanks where the job does so);
+  // `page` is the page it belongs to before any form feed of it opens the
+  // next one.
+  virtual void Read(const SourceLine& line, std::int64_t page) {
+    static_cast<void>(line);
+    static_cast<void>(page);
+  }
+  // The line's page is known after the job's page rule.
+  virtual void Counted(std::int64_t page) { static_cast<void>(page); }
+  // Before the line goes to the printer, and after it went, on `page`.
+  virtual void BeforeSend() {}
+  virtual void Sent(std::int64_t page) { static_cast<void>(page); }
+};
+
+}  // namespace folimatic
