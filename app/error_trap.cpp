@@ -38,7 +38,15 @@ std::string_view ErrorText(int errorNumber) {
 std::string FailureLine(int errorNumber, const FailureWhy& why) {
   std::string line = "folimatic: ";
   if (!why.subject.empty()) line += why.subject + ": ";
-  line += ErrorText(errorNumber);
+  // the failures the trap answers with a message of its own are told in it
+  switch (errorNumber) {
+    case kBadFileName:
+    case kBadFileNameOrNumber: line += "Invalid file name"; break;
+    case kFileNotFound:
+    case kPathNotFound: line += "File or path not found"; break;
+    case kDiskNotReady: line += "Disk drive not ready"; break;
+    default: line += ErrorText(errorNumber); break;
+  }
   if (!why.reason.empty()) line += " (" + why.reason + ")";
   return line;
 }

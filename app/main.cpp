@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/folimatic.h"
 #include "platform/channels.h"
 #include "platform/console.h"
@@ -15,14 +16,36 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: folimatic\n"
+    "       folimatic check  [-q] [FILE...]\n"
+    "       folimatic save   [-q] [-p RANGE] SOURCE [NEW]\n"
+    "       folimatic format [-q] [-l N] [-p RANGE] SOURCE [NEW]\n"
+    "       folimatic print  [-q] [-p RANGE] [-l N] [-d DEST] [-n COPIES] [-t TITLE]\n"
+    "                        [-o NAME=VALUE]... SOURCE\n"
     "Pages plain-text documents: counts their pages and sends a range of pages\n"
-    "to the printer or into a new file. It takes no arguments; everything is\n"
-    "chosen in its menus.\n"
+    "to the printer or into a new file. Without a command it is the full-screen\n"
+    "program, where everything is chosen in its menus; with one it runs that job\n"
+    "without the screen:\n"
+    "\n"
+    "  check   the page breaks, the lines and the pages at 50, 55 and 60 lines a\n"
+    "          page of each FILE (standard input without one), a line for each\n"
+    "  save    the pages that the source's form feeds cut, into NEW\n"
+    "  format  a copy of the source with a form feed after every N lines (-l,\n"
+    "          60 by default)\n"
+    "  print   to the printer: the pages by form feeds, or with -l of N lines\n"
+    "\n"
+    "  -p RANGE  the pages to take: A-B, A- (to the end), -B or A; all without it\n"
+    "  -l N      lines a page, from 1 up\n"
+    "  -d DEST   the CUPS destination to print to\n"
+    "  -n COPIES, -t TITLE, -o NAME=VALUE   the print job's copies, title (the\n"
+    "            source's name without it) and options, as lp takes them\n"
+    "  -q        no progress line on standard error\n"
+    "  SOURCE or NEW '-' (or NEW left out): standard input or output.\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "More in the manual page: man folimatic\n"
+    "Exit status: 0 done, 1 a failure (said on standard error), 2 a usage error,\n"
+    "128+N ended by signal N. More in the manual page: man folimatic\n"
     "\n"
     "FOLIMATIC_PRINTER=FILE  append everything printed to FILE (or a device);\n"
     "                        without it: /dev/lp0, else CUPS's destination (LPDEST,\n"
@@ -31,6 +54,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && folimatic::IsCommand(argv[1])) return folimatic::RunCommand(argc, argv);
   if (argc > 1) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
       std::fputs(kUsage, stdout);
@@ -40,7 +64,8 @@ int main(int argc, char** argv) {
       std::printf("Folimatic %s\n", folimatic::kVersion);
       return 0;
     }
-    std::fprintf(stderr, "folimatic: unexpected argument '%s' (it takes none; try --help)\n", argv[1]);
+    std::fprintf(stderr, "folimatic: unexpected argument '%s'\n%s", argv[1],
+                 folimatic::CommandUsage());
     return 2;
   }
 

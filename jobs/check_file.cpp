@@ -32,7 +32,7 @@ Census CountPageBreaks(Channels& channels, JobWatch& watch) {
   while (!channels.AtEnd(kSourceChannel)) {
     watch.BeforeRead();
     channels.ReadLine(kSourceChannel, currentLine);
-    watch.Read(currentLine, census.breakCount);
+    watch.Read(currentLine, census.breakCount + 1);
     if (HoldsFormFeed(currentLine)) {
       ++census.breakCount;
     } else {
@@ -81,9 +81,9 @@ class CensusScreen final : public JobWatch {
     // A failing read is reported where the line would have been shown.
     console_.MoveCursor(previewRow_, 5);
   }
-  // `page` counts the breaks before this line, as the census does.
+  // on `page`, the breaks before this line are one fewer
   void Read(const SourceLine& line, std::int64_t page) override {
-    breaks_ = page + (HoldsFormFeed(line) ? 1 : 0);
+    breaks_ = page - 1 + (HoldsFormFeed(line) ? 1 : 0);
     PreviewPanel(console_, line, kPanelWidth, PanelVariant::Advancing, previewRow_);
   }
 

@@ -19,7 +19,8 @@ struct Census {
 inline constexpr std::int64_t kCensusPageSizes[] = {50, 55, 60};
 
 // Counts the lines of the source open on channel 1 to its end; `watch` is
-// given each line with the breaks counted before it. Leaves the channel open.
+// given each line with the page it lies on (one more than the breaks before
+// it). Leaves the channel open.
 Census CountPageBreaks(Channels& channels, JobWatch& watch);
 
 // lines / linesPerPage rounded to the nearest whole page, a half going to

@@ -2,6 +2,10 @@
 // handed to the file channel or the printer.
 #include "platform/channels.h"
 
+#include <unistd.h>
+
+#include <cstring>
+
 #include "platform/cp437.h"
 #include "platform/file_names.h"
 
@@ -34,20 +38,51 @@ bool Channels::IsOpenFile(dev_t device, ino_t inode) const {
 }
 
 std::string Channels::SourceName() const {
-  return ReaderAt(kSourceChannel) ? Cp437ToUtf8(sourceName_) : std::string();
+  return ReaderAt(kSourceChannel) ? ShownName(sourceName_, Use::Reading) : std::string();
 }
 
-int Channels::TryOpen(std::string_view name, int channel, Use use) {
+std::string Channels::ShownName(std::string_view name, Use use) const {
+  if (!settings_.namesAsGiven) return Cp437ToUtf8(name);
+  if (name == "-") return use == Use::Reading ? "standard input" : "standard output";
+  return std::string(name);
+}
+
+SourceProgress Channels::Progress() const {
+  const FileChannel* source = files_[kSourceChannel].get();
+  return source && !source->Writing() ? SourceProgress{source->BytesRead(), source->Size()} : SourceProgress{};
+}
+
+int Channels::TryOpen(std::string_view name, int channel, Use use, FailureWhy& why) {
+  why = FailureWhy{ShownName(name, use), {}};
   if (channel < 1 || channel > kMaxChannel) return kBadFileNameOrNumber;
   const auto slot = static_cast<std::size_t>(channel);
   if (files_[slot]) return kFileAlreadyOpen;
-  const file_names::CheckedName checked = file_names::Check(name, settings_.utf8Names);
-  if (checked.error) return checked.error;
-  auto file = std::make_unique<FileChannel>(*io_, failures_, settings_.whileWaiting);
-  const int number = use == Use::Reading
-                         ? file->OpenForReading(checked.path)
-                         : file->OpenForWriting(checked.path, [this](dev_t d, ino_t i) { return IsOpenFile(d, i); });
-  if (number) return number;
+  std::string path(name);
+  if (!settings_.namesAsGiven) {
+    const file_names::CheckedName checked = file_names::Check(name, settings_.utf8Names);
+    if (checked.error) return checked.error;
+    path = checked.path;
+  } else if (name.empty()) {
+    return kBadFileNameOrNumber;
+  }
+  auto file = std::make_unique<FileChannel>(*io_, failures_, settings_.whileWaiting, why.subject);
+  const auto isOpen = [this](dev_t d, ino_t i) { return IsOpenFile(d, i); };
+  const bool given = settings_.namesAsGiven && name == "-";
+  int number = 0;
+  if (use == Use::Reading) {
+    number = given ? file->AdoptForReading(STDIN_FILENO) : file->OpenForReading(path);
+  } else {
+    number = given ? file->AdoptForWriting(STDOUT_FILENO, isOpen) : file->OpenForWriting(path, isOpen);
+  }
+  if (number) {
+    if (number == kFileAlreadyOpen) {
+      why.reason = "the same file as the source";
+    } else if (file->OpenErrno() != 0) {
+      why.reason = std::strerror(file->OpenErrno());
+      why.error = file->OpenErrno();
+    }
+    return number;
+  }
   readers_[slot] = file->Reader();
   files_[slot] = std::move(file);
   if (channel == kSourceChannel) sourceName_ = name;
@@ -55,14 +90,16 @@ int Channels::TryOpen(std::string_view name, int channel, Use use) {
 }
 
 void Channels::OpenForReading(std::string_view name, int channel, Here here) {
-  while (const int number = TryOpen(name, channel, Use::Reading)) {
-    failures_.Raise(number, Operation::OpenForReading, here);
+  FailureWhy why;
+  while (const int number = TryOpen(name, channel, Use::Reading, why)) {
+    failures_.Raise(number, Operation::OpenForReading, here, std::move(why));
   }
 }
 
 void Channels::OpenForWriting(std::string_view name, int channel, Here here) {
-  while (const int number = TryOpen(name, channel, Use::Writing)) {
-    failures_.Raise(number, Operation::OpenForWriting, here);
+  FailureWhy why;
+  while (const int number = TryOpen(name, channel, Use::Writing, why)) {
+    failures_.Raise(number, Operation::OpenForWriting, here, std::move(why));
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -39,6 +40,16 @@ struct ChannelSettings {
   // Shows the screen while an open or a read may wait (see WhileWaiting);
   // none: nothing is shown.
   WhileWaiting whileWaiting = nullptr;
+  // Names as a shell gives them: used as they are, none of the typed-name
+  // rules, and "-" is standard input (reading) or output (writing).
+  bool namesAsGiven = false;
+};
+
+// How far the source has been read: its bytes so far, and its size when it
+// is a regular file (0 otherwise).
+struct SourceProgress {
+  std::uint64_t read = 0;
+  std::uint64_t size = 0;
 };
 
 class Channels {
@@ -82,6 +93,7 @@ class Channels {
   void Abandon() noexcept;
 
   int ErrorNumber() const { return failures_.Last(); }
+  SourceProgress Progress() const;
 
  private:
   enum class Use { Reading, Writing };
@@ -97,8 +109,11 @@ class Channels {
   // The open channel, after raising why it cannot be used so as long as
   // the sink asks for a retry.
   FileChannel& Usable(int channel, Use use, Operation op, const Here& here);
-  // One attempt at opening; 0 or the number of its failure.
-  int TryOpen(std::string_view name, int channel, Use use);
+  // One attempt at opening; 0 or the number of its failure, with `why`
+  // telling of it.
+  int TryOpen(std::string_view name, int channel, Use use, FailureWhy& why);
+  // The name of a file as the user knows it, in UTF-8.
+  std::string ShownName(std::string_view name, Use use) const;
   bool IsOpenFile(dev_t device, ino_t inode) const;
   // The name of the source as typed, in UTF-8; empty when none is open.
   std::string SourceName() const;

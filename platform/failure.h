@@ -31,6 +31,8 @@ enum class Operation : std::uint16_t {
 struct FailureWhy {
   std::string subject;
   std::string reason;
+  // The errno behind it, or 0.
+  int error = 0;
 };
 
 // Where a failure happened: the operation, and the calling procedure's

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -40,13 +41,16 @@ class FileChannel::Source final : public ByteSource {
     if (channel_.whileWaiting_) channel_.BeforeRead();
     for (;;) {
       const ssize_t count = channel_.io_.Read(channel_.fd_, into, size);
-      if (count >= 0) return static_cast<std::size_t>(count);
+      if (count >= 0) {
+        channel_.bytesRead_ += static_cast<std::uint64_t>(count);
+        return static_cast<std::size_t>(count);
+      }
       const int error = errno;
       if (error == EINTR) {
         signals::ThrowIfEnding();
         continue;
       }
-      channel_.failures_.Raise(ErrorNumberForErrno(error, operation_), operation_, here_);
+      channel_.failures_.Raise(ErrorNumberForErrno(error, operation_), operation_, here_, channel_.Why(error));
     }
   }
 
@@ -70,12 +74,30 @@ int FileChannel::OpenForReading(const std::string& path) {
   // a named pipe's open waits for its writer
   if (whileWaiting_) whileWaiting_(true);
   const int fd = OpenFile(io_, path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return file_names::OpenFailureNumber(-fd, op, path);
+  if (fd < 0) {
+    openErrno_ = -fd;
+    return file_names::OpenFailureNumber(-fd, op, path);
+  }
+  return StartReading(fd);
+}
+
+int FileChannel::AdoptForReading(int given) {
+  const int fd = ::fcntl(given, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    openErrno_ = errno;
+    return ErrorNumberForErrno(openErrno_, Operation::OpenForReading);
+  }
+  return StartReading(fd);
+}
+
+int FileChannel::StartReading(int fd) {
   struct stat info {};
   int number = 0;
   if (io_.FileStat(fd, info) != 0) {
-    number = ErrorNumberForErrno(errno, op);
+    openErrno_ = errno;
+    number = ErrorNumberForErrno(openErrno_, Operation::OpenForReading);
   } else if (S_ISDIR(info.st_mode)) {
+    openErrno_ = EISDIR;
     number = kPathFileAccessError;
   }
   if (number) {
@@ -84,10 +106,16 @@ int FileChannel::OpenForReading(const std::string& path) {
   }
   reader_ = std::make_unique<LineReader>(kMaxLineLength);
   regular_ = S_ISREG(info.st_mode);
+  size_ = regular_ ? static_cast<std::uint64_t>(info.st_size) : 0;
+  bytesRead_ = 0;
   fd_ = fd;
   device_ = info.st_dev;
   inode_ = info.st_ino;
   return 0;
+}
+
+FailureWhy FileChannel::Why(int error) const {
+  return FailureWhy{name_, error != 0 ? std::string(std::strerror(error)) : std::string(), error};
 }
 
 int FileChannel::OpenForWriting(const std::string& path, const IsOpen& isOpen) {
@@ -99,9 +127,13 @@ int FileChannel::OpenForWriting(const std::string& path, const IsOpen& isOpen) {
   if (whileWaiting_) whileWaiting_(true);
   // Appending: after a cut back the next write goes on at the new end.
   const int fd = OpenFile(io_, path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return file_names::OpenFailureNumber(-fd, op, path);
+  if (fd < 0) {
+    openErrno_ = -fd;
+    return file_names::OpenFailureNumber(-fd, op, path);
+  }
   int number = 0;
   if (io_.FileStat(fd, info) != 0) {
+    openErrno_ = errno;
     number = ErrorNumberForErrno(errno, op);
   } else if (isOpen(info.st_dev, info.st_ino)) {
     // It became one of ours between the look and the open.
@@ -110,15 +142,52 @@ int FileChannel::OpenForWriting(const std::string& path, const IsOpen& isOpen) {
     // An empty file is left alone: cutting it to nothing would change
     // nothing, yet the file system takes a truncated file for one being
     // replaced and writes it out in full when it is closed.
-    if (io_.Truncate(fd, 0) != 0) number = ErrorNumberForErrno(errno, op);
+    if (io_.Truncate(fd, 0) != 0) {
+      openErrno_ = errno;
+      number = ErrorNumberForErrno(errno, op);
+    }
   }
   if (number) {
     io_.Close(fd);
     return number;
   }
+  StartWriting(fd, info, 0);
+  return 0;
+}
+
+int FileChannel::AdoptForWriting(int given, const IsOpen& isOpen) {
+  constexpr Operation op = Operation::OpenForWriting;
+  struct stat info {};
+  const int fd = ::fcntl(given, F_DUPFD_CLOEXEC, 0);
+  int number = 0;
+  if (fd < 0 || io_.FileStat(fd, info) != 0) {
+    openErrno_ = errno;
+    number = ErrorNumberForErrno(errno, op);
+  } else if (isOpen(info.st_dev, info.st_ino)) {
+    number = kFileAlreadyOpen;
+  }
+  // A regular file is written on from where the descriptor stands (at its
+  // end when it appends), so that what it held before stays.
+  const int flags = number == 0 ? ::fcntl(fd, F_GETFL) : 0;
+  off_t start = 0;
+  if (number == 0 && S_ISREG(info.st_mode)) {
+    start = (flags & O_APPEND) != 0 ? info.st_size : ::lseek(fd, 0, SEEK_CUR);
+    if (start < 0) start = info.st_size;
+  }
+  if (number) {
+    if (fd >= 0) io_.Close(fd);
+    return number;
+  }
+  StartWriting(fd, info, start);
+  appends_ = (flags & O_APPEND) != 0;
+  return 0;
+}
+
+void FileChannel::StartWriting(int fd, const struct stat& info, off_t start) {
   out_ = std::make_unique<char[]>(kWriteBlockSize);
   used_ = written_ = 0;
-  committed_ = 0;
+  committed_ = start;
+  appends_ = true;
   regular_ = S_ISREG(info.st_mode);
   if (regular_ && (behind_ = WriteBehind::Start(io_, fd))) {
     spare_ = std::make_unique<char[]>(kWriteBlockSize);
@@ -126,7 +195,6 @@ int FileChannel::OpenForWriting(const std::string& path, const IsOpen& isOpen) {
   fd_ = fd;
   device_ = info.st_dev;
   inode_ = info.st_ino;
-  return 0;
 }
 
 bool FileChannel::AtEnd(const Here& here) {
@@ -143,10 +211,10 @@ void FileChannel::ReadLine(SourceLine& line, const Here& here) {
         return;
       case LineReader::Result::TooLong:
         // Carrying on takes the line's first part; the rest is the next line.
-        failures_.Raise(kIllegalFunctionCall, op, here);
+        failures_.Raise(kIllegalFunctionCall, op, here, FailureWhy{name_, "a line of more than 32767 bytes"});
         return;
       case LineReader::Result::NoLine:
-        failures_.Raise(kInputPastEnd, op, here);
+        failures_.Raise(kInputPastEnd, op, here, Why(0));
         break;
     }
   }
@@ -167,7 +235,10 @@ void FileChannel::WriteLineSlowly(std::string_view text, LineEnd end, const Here
   AppendLineEnd(end);
 }
 
-bool FileChannel::CutBack() noexcept { return regular_ && io_.Truncate(fd_, committed_) == 0; }
+bool FileChannel::CutBack() noexcept {
+  if (!regular_ || io_.Truncate(fd_, committed_) != 0) return false;
+  return appends_ || ::lseek(fd_, committed_, SEEK_SET) == committed_;
+}
 
 void FileChannel::WriteAll(std::string_view first, std::string_view second, std::size_t& done, Operation op,
                            const Here& here) {
@@ -185,7 +256,7 @@ void FileChannel::WriteAll(std::string_view first, std::string_view second, std:
       continue;
     }
     if (CutBack()) done = 0;
-    failures_.Raise(ErrorNumberForErrno(error, op), op, here);
+    failures_.Raise(ErrorNumberForErrno(error, op), op, here, Why(error));
   }
   committed_ += static_cast<off_t>(size);
 }
@@ -205,7 +276,7 @@ void FileChannel::Flush(Operation op, const Here& here) {
 
 void FileChannel::FinishBlockInHand(Operation op, const Here& here) {
   while (const int error = behind_->Finish(committed_)) {
-    failures_.Raise(ErrorNumberForErrno(error, op), op, here);
+    failures_.Raise(ErrorNumberForErrno(error, op), op, here, Why(error));
   }
 }
 
@@ -226,6 +297,8 @@ int FileChannel::Release() {
   used_ = written_ = 0;
   committed_ = 0;
   regular_ = false;
+  appends_ = true;
+  bytesRead_ = size_ = 0;
   fd_ = -1;
   device_ = 0;
   inode_ = 0;
@@ -237,7 +310,10 @@ void FileChannel::Close(const Here& here) {
   if (fd_ < 0) return;
   const int fd = Release();
   // The descriptor is gone whatever close answers.
-  if (io_.Close(fd) != 0 && errno != EINTR) failures_.Raise(ErrorNumberForErrno(errno, op), op, here);
+  if (io_.Close(fd) != 0 && errno != EINTR) {
+    const int error = errno;
+    failures_.Raise(ErrorNumberForErrno(error, op), op, here, Why(error));
+  }
 }
 
 void FileChannel::Abandon() noexcept {

@@ -5,12 +5,14 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/failure.h"
 #include "platform/file_io.h"
@@ -45,9 +47,10 @@ class FileChannel {
   // Whether the file of that device and inode is open on a channel.
   using IsOpen = std::function<bool(dev_t, ino_t)>;
 
-  // `whileWaiting` may be empty; it stays the caller's.
-  FileChannel(FileIo& io, FailureRelay& failures, const WhileWaiting& whileWaiting)
-      : io_(io), failures_(failures), whileWaiting_(whileWaiting) {}
+  // `whileWaiting` may be empty; it stays the caller's. `name` is the file
+  // as the user knows it, for the report of a failure.
+  FileChannel(FileIo& io, FailureRelay& failures, const WhileWaiting& whileWaiting, std::string name = {})
+      : io_(io), failures_(failures), whileWaiting_(whileWaiting), name_(std::move(name)) {}
   // Abandons the channel when it is still open.
   ~FileChannel();
   FileChannel(const FileChannel&) = delete;
@@ -58,6 +61,16 @@ class FileChannel {
   // is open on a channel.
   int OpenForReading(const std::string& path);
   int OpenForWriting(const std::string& path, const IsOpen& isOpen);
+  // The same for a descriptor the program was given (standard input or
+  // output), which is used through a copy of its own: nothing is created or
+  // emptied, and a regular file is written on from where it stands.
+  int AdoptForReading(int given);
+  int AdoptForWriting(int given, const IsOpen& isOpen);
+  // The errno behind the last failed open, or 0.
+  int OpenErrno() const { return openErrno_; }
+  // The bytes read so far, and the size of a regular file (0 for another).
+  std::uint64_t BytesRead() const { return bytesRead_; }
+  std::uint64_t Size() const { return size_; }
 
   // The line reader when the channel reads, else null.
   LineReader* Reader() const { return reader_.get(); }
@@ -126,12 +139,27 @@ class FileChannel {
   }
   // The descriptor and the buffers let go of.
   int Release();
+  // What a failure with `error` (an errno, or 0) tells of this file.
+  FailureWhy Why(int error) const;
+  // After `fd` was opened for reading: 0, or the number of the failure with
+  // `fd` closed.
+  int StartReading(int fd);
+  // After `fd` was opened for writing and found fit, as `info` describes it;
+  // the unit in the file ends at `start`.
+  void StartWriting(int fd, const struct stat& info, off_t start);
 
   FileIo& io_;
   FailureRelay& failures_;
   const WhileWaiting& whileWaiting_;
+  std::string name_;
   int fd_ = -1;
   bool regular_ = false;
+  // A descriptor that does not append goes back to the end of the last
+  // whole unit after a cut back.
+  bool appends_ = true;
+  int openErrno_ = 0;
+  std::uint64_t bytesRead_ = 0;
+  std::uint64_t size_ = 0;
   // The file's length up to the end of the last unit that went out whole.
   off_t committed_ = 0;
   dev_t device_ = 0;
