@@ -73,22 +73,21 @@ std::string AskFileName(Console& console) {
 // The break counter before every read and the panel for every line.
 class CensusScreen final : public JobWatch {
  public:
-  explicit CensusScreen(Console& console) : console_(console), screen_(console) {}
+  explicit CensusScreen(Console& console) : screen_(console) {}
   // The counter before the first read, which may wait for its line.
   void Start() { screen_.PageCounter(0, kCounterColumn); }
   void BeforeRead() override {
     screen_.PageCounter(breaks_, kCounterColumn);
     // A failing read is reported where the line would have been shown.
-    console_.MoveCursor(previewRow_, 5);
+    screen_.MoveCursor(previewRow_, 5);
   }
   // on `page`, the breaks before this line are one fewer
   void Read(const SourceLine& line, std::int64_t page) override {
     breaks_ = page - 1 + (HoldsFormFeed(line) ? 1 : 0);
-    PreviewPanel(console_, line, kPanelWidth, PanelVariant::Advancing, previewRow_);
+    screen_.Panel(line, kPanelWidth, PanelVariant::Advancing, previewRow_);
   }
 
  private:
-  Console& console_;
   LoopScreen screen_;
   std::int64_t breaks_ = 0;
   std::int16_t previewRow_ = kFirstPreviewRow;

@@ -1,15 +1,20 @@
-// The loop screen: the frame, the range line and the page counter that the
-// jobs draw again for every line, drawn again only where they were damaged.
+// The job screen while the lines go by: the frame, the range line, the page
+// counter and the preview panel that the jobs draw for every line. What
+// drawing them would do is noted, and drawn into the screen model only when
+// someone may look: when a frame is due, before the program waits, before
+// anything else is written, a failure reported included.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "jobs/frame.h"
 #include "jobs/job_screen.h"
 #include "jobs/job_watch.h"
 #include "platform/console.h"
+#include "platform/source_line.h"
 
 namespace folimatic {
 
@@ -22,103 +27,127 @@ struct RangeText {
   std::int16_t lastPage = END_OF_FILE_PAGE;
 };
 
-// The frame, the range line and the page counter while the lines go by:
-// the jobs draw them again for every line, over themselves. The loop screen
-// names the preview panel's inside as the screen's scratch area and notes the
-// screen's damage count after each of its own drawings; while the count is
-// unchanged, nothing else was written outside the panel, so a part drawn
-// again with the same content in the same colour would change no cell and
-// only the cursor goes where drawing it would leave it. Parts may meet: a
-// range line too long for its row runs over the frame's sides (and a counter
-// may run over the right side). Drawing the frame again then writes only the
-// frame's cells that such a part covers, and drawing that part again writes
-// only its own cells there.
-class LoopScreen {
+// Each call stands for the drawing of the same name done at once; the
+// screen, the cursor and the colour are as those drawings would leave them
+// whenever the console catches up. Where a line holds bytes that act on the
+// screen (moving the cursor, clearing, beeping), everything noted is drawn
+// first and that line at once, so that its acts fall where they would.
+//
+// Why it is right: the panel's rows (11 to 20, columns 5 to 74) are written
+// by nothing else while the lines go by, so a row ends up as its lines
+// laid over each other in order, and of those only the ones that reach
+// further than every later one still show. The frame, the range line and
+// the counter are drawn the same again and again (the counter's number only
+// grows), so drawing each once, in the order of their last drawings, leaves
+// their cells as drawing all of them would, also where they meet.
+class LoopScreen final : public DeferredDrawing {
  public:
   // The texts of `range` must outlive the loop screen.
   explicit LoopScreen(Console& console, RangeText range = {});
+  // Catches up: what is noted is on the screen.
+  ~LoopScreen();
+  LoopScreen(const LoopScreen&) = delete;
+  LoopScreen& operator=(const LoopScreen&) = delete;
 
-  // The double-line frame on rows 1 to 23, as DrawFrame draws it.
-  void Frame() {
-    if (Undamaged() && frameShown_ && !Covers(rangeLine_) && !Covers(counter_)) {
-      console_.SetColour(kFrameForeground, kFrameBackground);
-      console_.MoveCursor(kFrameBottom + 1, 1);
-      return;
-    }
-    DrawFrame();
-  }
+  // The double-line frame on rows 1 to 23, in its colour.
+  void Frame() { NotePart(frame_); }
   // The cursor to (row, 5), then the range line.
   void RangeLine() {
-    if (Stands(rangeLine_)) {
-      console_.MoveCursor(rangeLine_.endRow, 1);
-      return;
-    }
-    DrawRangeLine();
+    NotePart(rangeLine_);
+    if (rangeActs_) DrawNow();
   }
   // The page counter at column 55 (the census's break counter at 50).
   void PageCounter(long long number, int column = 55) {
-    if (number == counterNumber_ && column == counterColumn_ && Stands(counter_)) {
-      console_.MoveCursor(counter_.endRow, 1);
-      return;
+    // A number of another width lies elsewhere (a long one starts on the
+    // next row) and may leave the one before it showing: what is noted is
+    // drawn first.
+    if (number < sameWidthLow_ || number > sameWidthHigh_ || column != counterColumn_) {
+      if (counter_.stamp != 0) DrawNow();
+      SetSameWidth(number);
     }
-    DrawPageCounter(number, column);
+    counterNumber_ = number;
+    counterColumn_ = column;
+    NotePart(counter_);
   }
+  void MoveCursor(int row, int column) {
+    Begin();
+    last_ = Last{Op::Move, row, column};
+  }
+  // The first `width` bytes of the line at `previewRow`, column 5 (a line
+  // that holds a form feed shows nothing), and `previewRow` moved on, as
+  // PreviewPanel does.
+  void Panel(const SourceLine& line, int width, PanelVariant variant, std::int16_t& previewRow);
+
+  void CatchUp() override;
 
  private:
-  struct CellAt {
-    int row;
-    int column;
-    Cell cell;
-  };
-  // What the loop screen last drew of the range line or the counter.
+  enum class Op : std::uint8_t { None, Move, Panel, Frame, Range, Counter };
+  // A part noted since the last catch-up: when it was last drawn, and the
+  // colour it was drawn in.
   struct Part {
-    bool shown = false;       // its cells hold what it drew, but where the frame was drawn over it
-    bool underFrame = false;  // the frame was drawn again over its cells that meet the frame
-    bool meetsKnown = false;  // its cells that meet the frame are known
+    Op op;
+    std::uint64_t stamp = 0;  // 0: nothing noted
     std::uint8_t attribute = 0;
-    int firstRow = 0;
-    int endRow = 0;  // the cursor ends at the start of this row
-    bool meetsFrame = false;  // overFrame holds any cell
-    std::vector<CellAt> overFrame;  // its cells on the frame's, as drawn, where they differ
   };
-  static constexpr int kCounterRow = 22;
-  static constexpr int kRangeColumn = 5;
-  static constexpr int kFrameTop = 1;
-  static constexpr int kFrameBottom = 23;
+  // A line's shown bytes on a panel row.
+  static constexpr int kWidest = 70;
+  struct Shown {
+    std::uint8_t length = 0;
+    std::uint8_t attribute = 0;
+    char text[kWidest];
+  };
+  // A panel row's lines since the last catch-up that still show: each
+  // reaches further than every one above it.
+  struct Row {
+    int count = 0;
+    Shown lines[kWidest + 1];
+  };
+  static constexpr int kRowsOfPanel = kLastPreviewRow - kFirstPreviewRow + 1;
+  // The last drawing, which leaves the cursor where it is.
+  struct Last {
+    Op op = Op::None;
+    int row = 0;
+    int column = 0;
+  };
 
-  bool Undamaged() const { return console_.screen().Damage() == damage_; }
-  // The part stands as drawn, in the current colour.
-  bool Stands(const Part& part) const {
-    return Undamaged() && part.shown && !part.underFrame && part.attribute == console_.Attribute();
+  // Before noting: after a catch-up, what others did since is the start.
+  void Begin() {
+    if (!pending_) {
+      attribute_ = std::as_const(console_).screen().Attribute();
+      pending_ = true;
+    }
   }
-  // The part's cells hold glyphs other than the frame's on the frame's cells.
-  static bool Covers(const Part& part) { return part.shown && !part.underFrame && part.meetsFrame; }
-  // Whatever else was written outside the panel since the loop screen last
-  // drew undoes what it knows of the screen.
-  void ForgetIfDamaged() {
-    if (!Undamaged()) Forget();
+  void NotePart(Part& part) {
+    Begin();
+    part.stamp = ++stamp_;
+    if (part.op == Op::Frame) attribute_ = MakeAttribute(kFrameForeground, kFrameBackground);
+    part.attribute = attribute_;
+    last_ = Last{part.op};
   }
-  void Forget();
-  void NoteDamage() { damage_ = console_.screen().Damage(); }
-  void DrawFrame();
-  void DrawRangeLine();
-  void DrawPageCounter(long long number, int column);
-  // True, with the part's cells under the frame put back and the cursor
-  // moved, when the part stands but for those cells.
-  bool PutBack(Part& part);
-  // After a drawing of `part` in full that began on `firstRow`; the frame
-  // held its glyphs where the part was about to be drawn when `frameKnown`.
-  void Drawn(Part& part, int firstRow, bool frameKnown, std::uint8_t attribute, bool mayStand);
+  // The numbers written as wide as `number`.
+  void SetSameWidth(long long number);
+  // One line shown at `row`, as ShowLine shows it.
+  void ShowAt(int row, const SourceLine& line, int width);
+  // Draws what is noted now, for a drawing whose acts must fall where they
+  // would.
+  void DrawNow();
+  void Draw(Op op);
 
   Console& console_;
   RangeText range_;
-  bool rangeMayStand_ = true;  // false: its texts hold a byte that acts on the screen
-  std::uint64_t damage_ = ~std::uint64_t{0};
-  bool frameShown_ = false;  // the frame holds its glyphs but where a shown part covers it
-  Part rangeLine_;
-  Part counter_;
+  bool rangeActs_ = false;  // the range line's texts hold a byte that acts on the screen
+  bool pending_ = false;    // something is noted
+  std::uint8_t attribute_ = 0;  // the colour drawing at once would have left
+  std::uint64_t stamp_ = 0;
+  Part frame_{Op::Frame};
+  Part rangeLine_{Op::Range};
+  Part counter_{Op::Counter};
   long long counterNumber_ = 0;
-  int counterColumn_ = 0;
+  int counterColumn_ = 55;
+  long long sameWidthLow_ = 1;  // none yet
+  long long sameWidthHigh_ = 0;
+  Last last_;
+  std::unique_ptr<Row[]> rows_;
 };
 
 // The job screen of the two jobs that cut pages by a line count: the range
@@ -127,17 +156,16 @@ class LoopScreen {
 // the counter once the line's page is known.
 class LineCountScreen final : public JobWatch {
  public:
-  LineCountScreen(Console& console, const RangeText& range) : console_(console), screen_(console, range) {}
+  LineCountScreen(Console& console, const RangeText& range) : screen_(console, range) {}
   // The counter before the first read, which may wait for its line.
   void Start(std::int64_t page) { screen_.PageCounter(page); }
   void BeforeRead() override { screen_.RangeLine(); }
   void Read(const SourceLine& line, std::int64_t) override {
-    PreviewPanel(console_, line, 60, PanelVariant::Advancing, previewRow_);
+    screen_.Panel(line, 60, PanelVariant::Advancing, previewRow_);
   }
   void Counted(std::int64_t page) override { screen_.PageCounter(page); }
 
  private:
-  Console& console_;
   LoopScreen screen_;
   std::int16_t previewRow_ = kFirstPreviewRow;
 };

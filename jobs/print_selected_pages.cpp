@@ -37,15 +37,15 @@ namespace {
 // range line and the panel after it, and the counter for each line sent.
 class PrintScreen final : public JobWatch {
  public:
-  PrintScreen(Console& console, const RangeText& range) : console_(console), screen_(console, range) {}
+  PrintScreen(Console& console, const RangeText& range) : screen_(console, range) {}
   void BeforeRead() override { screen_.Frame(); }
   void Read(const SourceLine& line, std::int64_t) override {
     screen_.RangeLine();
-    PreviewPanel(console_, line, 70, PanelVariant::RepeatAtWrap, previewRow_);
+    screen_.Panel(line, 70, PanelVariant::RepeatAtWrap, previewRow_);
   }
   void BeforeSend() override {
     // the first line sent goes from where the panel left the cursor
-    if (firstLineSent_) console_.MoveCursor(15, 5);
+    if (firstLineSent_) screen_.MoveCursor(15, 5);
   }
   void Sent(std::int64_t page) override {
     firstLineSent_ = true;
@@ -54,7 +54,6 @@ class PrintScreen final : public JobWatch {
   }
 
  private:
-  Console& console_;
   LoopScreen screen_;
   std::int16_t previewRow_ = kFirstPreviewRow;
   bool firstLineSent_ = false;

@@ -40,14 +40,13 @@ namespace {
 // The preview panel and the page counter for every line.
 class SaveScreen final : public JobWatch {
  public:
-  SaveScreen(Console& console, std::int16_t& previewRow) : console_(console), screen_(console), row_(previewRow) {}
+  SaveScreen(Console& console, std::int16_t& previewRow) : screen_(console), row_(previewRow) {}
   void Read(const SourceLine& line, std::int64_t page) override {
-    PreviewPanel(console_, line, 70, PanelVariant::RepeatAtWrap, row_);
+    screen_.Panel(line, 70, PanelVariant::RepeatAtWrap, row_);
     screen_.PageCounter(page);
   }
 
  private:
-  Console& console_;
   LoopScreen screen_;
   std::int16_t& row_;
 };

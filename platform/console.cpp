@@ -41,11 +41,24 @@ void Console::AfterWriteSlow() {
   FlushIfDue();
 }
 
+void Console::CatchUpNow() {
+  // the drawing writes through the console, which defers nothing meanwhile
+  DeferredDrawing* const drawing = deferred_;
+  deferred_ = nullptr;
+  struct Again {
+    Console& console;
+    DeferredDrawing* drawing;
+    ~Again() { console.deferred_ = drawing; }
+  } again{*this, drawing};
+  drawing->CatchUp();
+}
+
 void Console::FlushIfDue() {
   if (backend_.Now() - lastFlush_ >= kFrameInterval) Flush();
 }
 
 void Console::Flush() {
+  CatchUp();
   lastFlush_ = backend_.Now();
   if (!screen_.Dirty()) return;
   backend_.Present(screen_);
@@ -53,13 +66,18 @@ void Console::Flush() {
 }
 
 void Console::ClearScreen() {
+  CatchUp();
   screen_.Clear();
   AfterWrite();
 }
 
-void Console::SetColour(int foreground, int background) { screen_.SetColour(foreground, background); }
+void Console::SetColour(int foreground, int background) {
+  CatchUp();
+  screen_.SetColour(foreground, background);
+}
 
 void Console::TabTo(int column) {
+  CatchUp();
   screen_.TabTo(column);
   AfterWrite();
 }

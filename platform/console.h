@@ -14,26 +14,54 @@ namespace folimatic {
 
 inline constexpr double kTicksPerSecond = 18.2;
 
+// Drawing that someone holds back: what they would have written is noted,
+// and put into the screen when the console asks, before anything else
+// touches the screen and before it is shown.
+class DeferredDrawing {
+ public:
+  // Writes everything noted through the console (which defers nothing
+  // meanwhile), leaving the screen exactly as writing it at once would have.
+  virtual void CatchUp() = 0;
+
+ protected:
+  ~DeferredDrawing() = default;
+};
+
 class Console {
  public:
   // `utf8Names`: the file system's names are UTF-8 (see ChannelSettings),
   // for the completion of typed names.
   explicit Console(ConsoleBackend& backend, bool utf8Names = true);
 
+  // From now on `drawing` (or none, with null) is caught up with before
+  // every call that writes, reads or shows the screen, and before every wait.
+  void Defer(DeferredDrawing* drawing) { deferred_ = drawing; }
+
   void ClearScreen();
   void SetColour(int foreground, int background);
+  // The colour as a PC attribute, as SetColour sets it.
+  void SetAttribute(std::uint8_t attribute) {
+    CatchUp();
+    screen_.SetAttribute(attribute);
+  }
   // A move alone neither beeps nor needs showing before the next write.
-  void MoveCursor(int row, int column) { screen_.MoveCursor(row, column); }
+  void MoveCursor(int row, int column) {
+    CatchUp();
+    screen_.MoveCursor(row, column);
+  }
   void WriteText(std::string_view text, Ending ending) {
+    CatchUp();
     screen_.WriteText(text, ending);
     AfterWrite();
   }
   // The same for a text known to hold no byte that acts on the screen.
   void WritePlainText(std::string_view text, Ending ending) {
+    CatchUp();
     screen_.WritePlainText(text, ending);
     AfterWrite();
   }
   void WriteNumber(long long number, Ending ending) {
+    CatchUp();
     screen_.WriteNumber(number, ending);
     AfterWrite();
   }
@@ -62,7 +90,10 @@ class Console {
   // Drops every key typed ahead (the fatal stop).
   void DiscardTypeAhead();
 
-  std::uint8_t Attribute() const { return screen_.Attribute(); }
+  std::uint8_t Attribute() {
+    CatchUp();
+    return screen_.Attribute();
+  }
 
   // Shows the screen now.
   void Flush();
@@ -72,10 +103,14 @@ class Console {
   // FlushIfDue (the channels' WhileWaiting).
   void FlushWhileWaiting(bool now) { now ? Flush() : FlushIfDue(); }
 
-  // The screen as written. Whoever writes it directly (the frame, a part
-  // put back cell by cell) writes nothing that beeps; it is shown at the
-  // next flush like every other write.
-  Screen& screen() { return screen_; }
+  // The screen as written. Whoever writes it directly (the frame) writes
+  // nothing that beeps; it is shown at the next flush like every other
+  // write. (The const one is the screen as it stands, without what a
+  // deferred drawing still holds.)
+  Screen& screen() {
+    CatchUp();
+    return screen_;
+  }
   const Screen& screen() const { return screen_; }
 
  private:
@@ -85,6 +120,10 @@ class Console {
     if (screen_.BeepsPending() || ++writesSinceClockCheck_ >= kWritesPerClockCheck) AfterWriteSlow();
   }
   void AfterWriteSlow();
+  void CatchUp() {
+    if (deferred_ != nullptr) CatchUpNow();
+  }
+  void CatchUpNow();
   // The clock is looked at only every so many writes, to keep writing cheap.
   static constexpr int kWritesPerClockCheck = 64;
   KeyEvent NextKey();
@@ -93,6 +132,7 @@ class Console {
 
   ConsoleBackend& backend_;
   Screen screen_;
+  DeferredDrawing* deferred_ = nullptr;
   Clock::time_point toneEnds_{};
   Clock::time_point lastFlush_{};
   int writesSinceClockCheck_ = 0;

@@ -26,17 +26,10 @@ std::size_t PlainPrefix(const char* text, std::size_t limit) {
 
 Screen::Screen() { Clear(); }
 
-void Screen::SetScratchArea(int top, int bottom, int left, int right) {
-  scratchRows_ = 0;
-  for (int row = std::max(top, 1); row <= std::min(bottom, kRows); ++row) scratchRows_ |= 1U << row;
-  scratchLeft_ = left;
-  scratchRight_ = right;
-}
-
 void Screen::PutCell(int row, int column, Cell cell) {
   row = std::clamp(row, 1, kRows);
   column = std::clamp(column, 1, kColumns);
-  NoteWrite(row, column, column);
+  NoteWrite(row);
   const int index = Index(row, column);
   chars_[index] = cell.ch;
   attributes_[index] = cell.attribute;

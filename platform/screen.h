@@ -1,6 +1,6 @@
 // The 80 by 25 text screen as the program sees it: cells of a code page 437
 // byte and a PC colour attribute, the current colour and the cursor, the rules
-// by which text is written, and the damage that says what was written since.
+// by which text is written, and the dirty rows that say what was written since.
 // It touches no device; the console shows it.
 #pragma once
 
@@ -43,6 +43,7 @@ class Screen {
 
   void Clear();                     // all 25 rows blank in the current colour; cursor home
   void SetColour(int foreground, int background);
+  void SetAttribute(std::uint8_t attribute) { attribute_ = attribute; }
   // Clamped to the screen.
   void MoveCursor(int row, int column) {
     row_ = row < 1 ? 1 : (row > kRows ? kRows : row);
@@ -95,14 +96,6 @@ class Screen {
   int TakeBeeps();
   bool BeepsPending() const { return beeps_ != 0; }
 
-  // Damage outside the scratch area. A part of the screen that is written
-  // over and over (the preview panel) can be named the scratch area; every
-  // write that reaches any cell outside it, a clear and a scroll included,
-  // adds one to Damage(). Whoever notes the count after drawing knows that
-  // nothing else has been written outside the scratch area while the count
-  // stays the same. With no area named, every write counts.
-  void SetScratchArea(int top, int bottom, int left, int right);
-  std::uint64_t Damage() const { return damage_; }
 
   // What a viewer needs to show again: the rows written since the last
   // ClearDirty (bit r for row r), and whether the cursor moved.
@@ -118,17 +111,11 @@ class Screen {
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
   void PutChar(std::uint8_t ch);
   // Cells `first` to `last` of `row` are written.
-  [[gnu::always_inline]] void NoteWrite(int row, int first, int last) {
-    dirtyRows_ |= 1U << row;
-    if (((scratchRows_ >> row) & 1U) == 0 || first < scratchLeft_ || last > scratchRight_) ++damage_;
-  }
-  void NoteWriteEverywhere() {
-    dirtyRows_ = ((1U << kRows) - 1) << 1;
-    ++damage_;
-  }
+  void NoteWrite(int row) { dirtyRows_ |= 1U << row; }
+  void NoteWriteEverywhere() { dirtyRows_ = ((1U << kRows) - 1) << 1; }
   // Writes `length` plain bytes at the cursor; they fit on the cursor's row.
   [[gnu::always_inline]] void PutRun(const char* text, int length) {
-    NoteWrite(row_, column_, column_ + length - 1);
+    NoteWrite(row_);
     const int index = Index(row_, column_);
     CopyBytes(chars_.data() + index, text, static_cast<std::size_t>(length));
     FillBytes(attributes_.data() + index, attribute_, static_cast<std::size_t>(length));
@@ -153,11 +140,6 @@ class Screen {
   bool wrapPending_ = false;  // a character stands in column 80; the next one starts a new row
   std::uint8_t attribute_ = MakeAttribute(7, 0);
   int beeps_ = 0;
-  // the scratch area: its rows one bit each, and its columns
-  std::uint32_t scratchRows_ = 0;
-  int scratchLeft_ = 1;
-  int scratchRight_ = kColumns;
-  std::uint64_t damage_ = 0;
   std::uint32_t dirtyRows_ = 0;
   bool cursorMoved_ = false;
 };

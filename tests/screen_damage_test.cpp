@@ -1,5 +1,5 @@
-// The screen's damage: which writes count as reaching outside the scratch
-// area, and which rows a viewer is told to look at again.
+// The screen's damage: which rows a viewer is told to look at again after
+// each kind of write.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,48 +9,36 @@
 namespace folimatic {
 namespace {
 
-TEST(ScreenDamage, CountsWritesOutsideTheScratchAreaAndNamesTheRowsWritten) {
+TEST(ScreenDamage, NamesTheRowsWritten) {
   struct Case {
     const char* name;
     std::function<void(Screen&)> write;
-    bool counts;
     std::uint32_t rows;  // bit r for row r
   };
   const Case cases[] = {
-      {"text inside", [](Screen& s) { s.MoveCursor(12, 5); s.WriteText("inside", Ending::SameLine); }, false, 1U << 12},
-      {"text up to the last inner column", [](Screen& s) { s.MoveCursor(20, 70); s.WriteText("123456789", Ending::SameLine); }, false, 1U << 20},
-      {"text onto the right side", [](Screen& s) { s.MoveCursor(20, 70); s.WriteText("1234567890", Ending::SameLine); }, true, 1U << 20},
-      {"text on the left side", [](Screen& s) { s.MoveCursor(15, 1); s.WriteText("x", Ending::SameLine); }, true, 1U << 15},
-      {"text above the area", [](Screen& s) { s.MoveCursor(10, 5); s.WriteText("x", Ending::SameLine); }, true, 1U << 10},
-      {"text too long for its row goes below", [](Screen& s) { s.MoveCursor(20, 5); s.WriteText(std::string(80, 'w'), Ending::SameLine); }, true, 1U << 21},
-      {"a glyph inside", [](Screen& s) { s.PutGlyph(11, 2, 'g'); }, false, 1U << 11},
-      {"a cell outside", [](Screen& s) { s.PutCell(3, 79, Cell{'c', 0x1F}); }, true, 1U << 3},
-      {"a move alone", [](Screen& s) { s.MoveCursor(3, 3); }, false, 0},
-      {"a beep alone", [](Screen& s) { s.WriteText("\a", Ending::SameLine); }, false, 0},
-      {"a clear", [](Screen& s) { s.Clear(); }, true, ((1U << kRows) - 1) << 1},
-      {"a scroll", [](Screen& s) { s.MoveCursor(24, 1); s.NewLine(); }, true, ((1U << kRows) - 1) << 1},
+      {"text inside", [](Screen& s) { s.MoveCursor(12, 5); s.WriteText("inside", Ending::SameLine); }, 1U << 12},
+      {"text up to the last inner column", [](Screen& s) { s.MoveCursor(20, 70); s.WriteText("123456789", Ending::SameLine); }, 1U << 20},
+      {"text onto the right side", [](Screen& s) { s.MoveCursor(20, 70); s.WriteText("1234567890", Ending::SameLine); }, 1U << 20},
+      {"text on the left side", [](Screen& s) { s.MoveCursor(15, 1); s.WriteText("x", Ending::SameLine); }, 1U << 15},
+      {"text above the area", [](Screen& s) { s.MoveCursor(10, 5); s.WriteText("x", Ending::SameLine); }, 1U << 10},
+      {"text too long for its row goes below", [](Screen& s) { s.MoveCursor(20, 5); s.WriteText(std::string(80, 'w'), Ending::SameLine); }, 1U << 21},
+      {"a glyph inside", [](Screen& s) { s.PutGlyph(11, 2, 'g'); }, 1U << 11},
+      {"a cell outside", [](Screen& s) { s.PutCell(3, 79, Cell{'c', 0x1F}); }, 1U << 3},
+      {"a move alone", [](Screen& s) { s.MoveCursor(3, 3); }, 0},
+      {"a beep alone", [](Screen& s) { s.WriteText("\a", Ending::SameLine); }, 0},
+      {"a clear", [](Screen& s) { s.Clear(); }, ((1U << kRows) - 1) << 1},
+      {"a scroll", [](Screen& s) { s.MoveCursor(24, 1); s.NewLine(); }, ((1U << kRows) - 1) << 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Screen screen;
-    screen.SetScratchArea(11, 20, 2, 78);
     screen.ClearDirty();
-    const std::uint64_t before = screen.Damage();
     c.write(screen);
-    EXPECT_EQ(screen.Damage() != before, c.counts);
     EXPECT_EQ(screen.DirtyRows(), c.rows);
     EXPECT_EQ(screen.Dirty(), c.rows != 0 || screen.CursorMoved());
     screen.ClearDirty();
     EXPECT_FALSE(screen.Dirty());
   }
-}
-
-TEST(ScreenDamage, WithoutAScratchAreaEveryWriteCounts) {
-  Screen screen;
-  const std::uint64_t before = screen.Damage();
-  screen.MoveCursor(15, 10);
-  screen.WriteText("x", Ending::SameLine);
-  EXPECT_EQ(screen.Damage(), before + 1);
 }
 
 }  // namespace

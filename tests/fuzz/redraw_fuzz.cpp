@@ -1,7 +1,8 @@
-// The loop screen against plain drawing: whatever the lines shown in the
-// panel hold, whatever else is written anywhere and in whatever order the
-// frame, the range line and the counter are drawn again, every cell, the
-// cursor, the colour and the beeps are exactly as drawing each part in full.
+// The loop screen against drawing every line: whatever the lines shown in
+// the panel hold, whatever else is written anywhere and in whatever order the
+// frame, the range line, the counter and the panel are noted, every cell, the
+// cursor, the colour and the beeps are exactly as drawing each at once
+// whenever anyone looks.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 #include "jobs/job_screen.h"
 #include "jobs/loop_screen.h"
 #include "jobs/page_rules.h"
+#include "platform/source_line.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/support/scripted_console.h"
 
@@ -74,8 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 3: {  // a line in the panel, mostly plain
         const std::string line(input.Bytes(input.Between(0, 90)));
         const auto variant = step & 0x40 ? folimatic::PanelVariant::Advancing : folimatic::PanelVariant::RepeatAtWrap;
-        folimatic::PreviewPanel(quick.console, line, 70, variant, quickRow);
-        folimatic::PreviewPanel(full.console, line, 70, variant, fullRow);
+        const int width = step & 0x80 ? 60 : 70;
+        // plain as the reader says: no byte below 32
+        bool plain = true;
+        for (const char c : line) plain = plain && static_cast<unsigned char>(c) >= 32;
+        loop.Panel(folimatic::SourceLine{line, plain, {}}, width, variant, quickRow);
+        folimatic::PreviewPanel(full.console, line, width, variant, fullRow);
         break;
       }
       case 4: {  // someone else writes anywhere
@@ -102,14 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
           const int row = input.Between(1, folimatic::kRows);
           const int column = input.Between(1, folimatic::kColumns);
-          quick.console.MoveCursor(row, column);
+          loop.MoveCursor(row, column);
           full.console.MoveCursor(row, column);
         }
         break;
     }
-    ExpectSame(quick.screen(), full.screen());
+    // someone looks now and then (a frame due, a wait, a failure report)
+    if (step & 0x20) ExpectSame(quick.screen(), full.screen());
     FUZZ_CHECK(quickRow == fullRow);
   }
+  ExpectSame(quick.screen(), full.screen());
   FUZZ_CHECK(quick.backend.Beeps() == full.backend.Beeps());
   return 0;
 }

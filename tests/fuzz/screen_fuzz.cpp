@@ -29,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!input.Empty()) {
     const std::uint8_t step = input.Byte();
     const Ending ending = step & 0x80 ? Ending::NewLine : Ending::SameLine;
-    const std::uint64_t damage = screen.Damage();
     switch (step % 8) {
       case 0:
       case 1:
@@ -78,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
     }
-    FUZZ_CHECK(screen.Damage() >= damage);
     CheckCursor(screen);
   }
   FUZZ_CHECK(screen.TakeBeeps() == beeps);
