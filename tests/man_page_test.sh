@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Renders the manual page as man shows it on an 80-column terminal: groff
-# must not warn about anything, the page must hold its sections and name the
-# program's version, and every error text the program can show must be
-# explained there.
+# must not warn about anything, the page must hold its sections, a synopsis
+# line and an example of each command, and name the program's version, and
+# every error text the program can show must be explained there.
 #   tests/man_page_test.sh SOURCE_DIR VERSION
 set -euo pipefail
 source="$1" version="$2"
@@ -18,8 +18,15 @@ if [[ -s $scratch/warnings.txt ]]; then
   fail "man warned while rendering the page"
 fi
 grep -q "^\.TH FOLIMATIC 1 .* \"Folimatic $version\"" "$page" || fail "the page's title does not name Folimatic $version"
-for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT FILES "EXIT STATUS" DIAGNOSTICS EXAMPLES; do
+for section in NAME SYNOPSIS DESCRIPTION COMMANDS ENVIRONMENT FILES "EXIT STATUS" DIAGNOSTICS EXAMPLES; do
   grep -qx "$section" "$scratch/page.txt" || fail "the rendered page has no $section section"
+done
+# The synopsis has a line for each command, and the page an example of it.
+synopsis="$(sed -n '/^SYNOPSIS$/,/^[A-Z]/p' "$scratch/page.txt")"
+for command in check save format print; do
+  grep -Eq "^ +folimatic $command " <<<"$synopsis" || fail "the synopsis does not show folimatic $command"
+  sed -n '/^EXAMPLES$/,/^[A-Z]/p' "$scratch/page.txt" | grep -Eq "^ +folimatic $command " ||
+    fail "no example runs folimatic $command"
 done
 widest="$(LC_ALL=C.UTF-8 wc -L <"$scratch/page.txt")"
 ((widest <= 80)) || fail "the rendered page is $widest columns wide"
