@@ -196,6 +196,10 @@ class ScriptWatch final : public JobWatch {
     page_ = page;
     if (progress_.Due()) Show();
   }
+  void ReadRun(const LineRun& run, std::int64_t page) override {
+    page_ = page;
+    if (progress_.Due(run.lines)) Show();
+  }
 
  private:
   void Show() {

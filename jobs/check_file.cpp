@@ -29,7 +29,14 @@ std::int64_t PagesFor(std::int64_t lines, std::int64_t linesPerPage) {
 Census CountPageBreaks(Channels& channels, JobWatch& watch) {
   Census census;
   SourceLine currentLine;
+  LineRun run;
   while (!channels.AtEnd(kSourceChannel)) {
+    // plain lines hold no break: those at hand are counted in one go
+    if (channels.TakeRun(kSourceChannel, run)) {
+      census.lineCount += static_cast<std::int64_t>(run.lines);
+      watch.ReadRun(run, census.breakCount + 1);
+      continue;
+    }
     watch.BeforeRead();
     channels.ReadLine(kSourceChannel, currentLine);
     watch.Read(currentLine, census.breakCount + 1);
@@ -85,6 +92,12 @@ class CensusScreen final : public JobWatch {
   void Read(const SourceLine& line, std::int64_t page) override {
     breaks_ = page - 1 + (HoldsFormFeed(line) ? 1 : 0);
     screen_.Panel(line, kPanelWidth, PanelVariant::Advancing, previewRow_);
+  }
+  // No line of the run is a break, and the counter stays as it is.
+  void ReadRun(const LineRun& run, std::int64_t page) override {
+    breaks_ = page - 1;
+    screen_.PageCounter(breaks_, kCounterColumn);
+    screen_.PanelRun(run, kPanelWidth, previewRow_);
   }
 
  private:

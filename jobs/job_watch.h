@@ -33,6 +33,14 @@ class JobWatch {
     static_cast<void>(line);
     static_cast<void>(page);
   }
+  // A run of plain lines read in one go, all on `page`: as BeforeRead and
+  // Read for each of them.
+  virtual void ReadRun(const LineRun& run, std::int64_t page) {
+    for (std::size_t i = 0; i < run.lines; ++i) {
+      BeforeRead();
+      Read(SourceLine{run.Line(i), true, {}}, page);
+    }
+  }
   // The line's page is known after the job's page rule.
   virtual void Counted(std::int64_t page) { static_cast<void>(page); }
   // Before the line goes to the printer, and after it went, on `page`.

@@ -19,7 +19,7 @@ bool AnyActs(std::string_view text) {
 }  // namespace
 
 LoopScreen::LoopScreen(Console& console, RangeText range)
-    : console_(console), range_(range), rows_(std::make_unique<Row[]>(kRowsOfPanel)) {
+    : console_(console), range_(range) {
   rangeActs_ = AnyActs(range_.endOfFilePrefix) || AnyActs(range_.fileName);
   console_.Defer(this);
 }
@@ -80,17 +80,55 @@ void LoopScreen::ShowAt(int row, const SourceLine& line, int width) {
       return;
     }
   }
-  // what this line covers of the lines before it on its row no longer shows
-  Row& lines = rows_[static_cast<std::size_t>(row - kFirstPreviewRow)];
-  while (lines.count > 0 && lines.lines[lines.count - 1].length <= length) --lines.count;
-  if (length > 0) {
-    Shown& top = lines.lines[lines.count++];
-    top.length = static_cast<std::uint8_t>(length);
-    top.attribute = attribute_;
-    std::memcpy(top.text, shown.data(), length);
-  }
+  NotePanel();
+  Row& copy = rows_[row - kFirstPreviewRow];
+  if (length > 0) std::memcpy(copy.text, shown.data(), length);
+  copy.extent = std::max(copy.extent, static_cast<int>(length));
   // the line's end takes the cursor to the start of the next row
   last_ = Last{Op::Move, row + 1, 1};
+}
+
+void LoopScreen::NotePanel() {
+  if (panelNoted_ && panelAttribute_ == attribute_) return;
+  if (panelNoted_) DrawNow();
+  Begin();
+  panelAttribute_ = attribute_;
+  panelNoted_ = true;
+}
+
+void LoopScreen::PanelRun(const LineRun& run, int width, std::int16_t& previewRow) {
+  Begin();
+  if (run.lines == 0) return;
+  if (previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest || width < 0) {
+    for (std::size_t i = 0; i < run.lines; ++i) {
+      Panel(SourceLine{run.Line(i), true, {}}, width, PanelVariant::Advancing, previewRow);
+    }
+    return;
+  }
+  NotePanel();
+  // From the last line back: a row shows of each line what the lines after
+  // it on that row do not cover; once every row is covered across the
+  // panel's width, nothing before shows.
+  const auto lines = static_cast<std::int64_t>(run.lines);
+  const int start = previewRow - kFirstPreviewRow;
+  const auto rowOf = [start](std::int64_t i) { return static_cast<int>((start + i) % kRowsOfPanel); };
+  int covered[kRowsOfPanel] = {};
+  int rowsLeft = static_cast<int>(std::min<std::int64_t>(lines, kRowsOfPanel));
+  for (std::int64_t i = lines - 1; i >= 0 && rowsLeft > 0; --i) {
+    const int row = rowOf(i);
+    const int length = static_cast<int>(std::min<std::uint32_t>(run.lengths[i], static_cast<std::uint32_t>(width)));
+    if (length <= covered[row]) continue;
+    Row& copy = rows_[row];
+    std::memcpy(copy.text + covered[row], run.text.data() + run.starts[i] + covered[row],
+                static_cast<std::size_t>(length - covered[row]));
+    copy.extent = std::max(copy.extent, length);
+    covered[row] = length;
+    if (length == width) --rowsLeft;
+  }
+  const int lastRow = rowOf(lines - 1);
+  previewRow = static_cast<std::int16_t>(kFirstPreviewRow + (lastRow + 1) % kRowsOfPanel);
+  // the last line's end takes the cursor to the start of the row below it
+  last_ = Last{Op::Move, kFirstPreviewRow + lastRow + 1, 1};
 }
 
 void LoopScreen::SetSameWidth(long long number) {
@@ -141,15 +179,16 @@ void LoopScreen::CatchUp() {
   if (!pending_) return;
   pending_ = false;
   // the panel's rows first: nothing else meets them
-  for (int row = 0; row < kRowsOfPanel; ++row) {
-    Row& lines = rows_[static_cast<std::size_t>(row)];
-    for (int n = 0; n < lines.count; ++n) {
-      const Shown& shown = lines.lines[n];
-      console_.SetAttribute(shown.attribute);
+  if (panelNoted_) {
+    console_.SetAttribute(panelAttribute_);
+    for (int row = 0; row < kRowsOfPanel; ++row) {
+      Row& copy = rows_[row];
+      if (copy.extent == 0) continue;
       console_.MoveCursor(kFirstPreviewRow + row, kPanelColumn);
-      console_.WritePlainText(std::string_view(shown.text, shown.length), Ending::NewLine);
+      console_.WritePlainText(std::string_view(copy.text, static_cast<std::size_t>(copy.extent)), Ending::SameLine);
+      copy.extent = 0;
     }
-    lines.count = 0;
+    panelNoted_ = false;
   }
   // the parts, each once, in the order of their last drawings
   Part* parts[] = {&frame_, &rangeLine_, &counter_};

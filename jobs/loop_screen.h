@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -34,9 +33,10 @@ struct RangeText {
 // first and that line at once, so that its acts fall where they would.
 //
 // Why it is right: the panel's rows (11 to 20, columns 5 to 74) are written
-// by nothing else while the lines go by, so a row ends up as its lines
-// laid over each other in order, and of those only the ones that reach
-// further than every later one still show. The frame, the range line and
+// by nothing else while the lines go by, so a row ends up as its lines laid
+// over each other in order: a copy of each row, written as the screen would
+// be, holds it (in one colour: a change of colour draws what is noted
+// first). The frame, the range line and
 // the counter are drawn the same again and again (the counter's number only
 // grows), so drawing each once, in the order of their last drawings, leaves
 // their cells as drawing all of them would, also where they meet.
@@ -78,6 +78,10 @@ class LoopScreen final : public DeferredDrawing {
   // PreviewPanel does.
   void Panel(const SourceLine& line, int width, PanelVariant variant, std::int16_t& previewRow);
 
+  // The lines of the run one after the other, as Panel with the Advancing
+  // variant shows them.
+  void PanelRun(const LineRun& run, int width, std::int16_t& previewRow);
+
   void CatchUp() override;
 
  private:
@@ -89,18 +93,12 @@ class LoopScreen final : public DeferredDrawing {
     std::uint64_t stamp = 0;  // 0: nothing noted
     std::uint8_t attribute = 0;
   };
-  // A line's shown bytes on a panel row.
+  // A panel row as the lines noted since the last catch-up wrote it: its
+  // first `extent` bytes from column 5 on, all in the panel's colour.
   static constexpr int kWidest = 70;
-  struct Shown {
-    std::uint8_t length = 0;
-    std::uint8_t attribute = 0;
-    char text[kWidest];
-  };
-  // A panel row's lines since the last catch-up that still show: each
-  // reaches further than every one above it.
   struct Row {
-    int count = 0;
-    Shown lines[kWidest + 1];
+    int extent = 0;
+    char text[kWidest];
   };
   static constexpr int kRowsOfPanel = kLastPreviewRow - kFirstPreviewRow + 1;
   // The last drawing, which leaves the cursor where it is.
@@ -126,6 +124,8 @@ class LoopScreen final : public DeferredDrawing {
   }
   // The numbers written as wide as `number`.
   void SetSameWidth(long long number);
+  // Before noting bytes in the panel's rows, which hold one colour.
+  void NotePanel();
   // One line shown at `row`, as ShowLine shows it.
   void ShowAt(int row, const SourceLine& line, int width);
   // Draws what is noted now, for a drawing whose acts must fall where they
@@ -138,6 +138,8 @@ class LoopScreen final : public DeferredDrawing {
   bool rangeActs_ = false;  // the range line's texts hold a byte that acts on the screen
   bool pending_ = false;    // something is noted
   std::uint8_t attribute_ = 0;  // the colour drawing at once would have left
+  std::uint8_t panelAttribute_ = 0;  // the colour of the rows' noted bytes
+  bool panelNoted_ = false;
   std::uint64_t stamp_ = 0;
   Part frame_{Op::Frame};
   Part rangeLine_{Op::Range};
@@ -147,7 +149,7 @@ class LoopScreen final : public DeferredDrawing {
   long long sameWidthLow_ = 1;  // none yet
   long long sameWidthHigh_ = 0;
   Last last_;
-  std::unique_ptr<Row[]> rows_;
+  Row rows_[kRowsOfPanel];
 };
 
 // The job screen of the two jobs that cut pages by a line count: the range

@@ -77,6 +77,13 @@ class Channels {
   }
   // The same into `line` (its storage is reused).
   void ReadLine(int channel, std::string& line, Here here = Here::current());
+  // The whole plain lines at hand, up to `most`, as ReadLine would give them
+  // one by one (see LineReader::TakeRun); false when the next line is not
+  // one of them, or none is at hand.
+  bool TakeRun(int channel, LineRun& run, std::size_t most = SIZE_MAX) {
+    LineReader* reader = ReaderAt(channel);
+    return reader && reader->TakeRun(run, most);
+  }
   // The bytes unchanged, then the line end of the source on channel 1: 10
   // for a Linux text file (see LineReader), 13 10 otherwise.
   void WriteLine(int channel, std::string_view text, Here here = Here::current());

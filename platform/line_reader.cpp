@@ -198,6 +198,33 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
   return Result::TooLong;
 }
 
+bool LineReader::TakeRun(LineRun& run, std::size_t most) {
+  if (runStarts_.empty()) {
+    // a block holds at most one line for every two of its bytes, and a run
+    // lies in one block
+    runStarts_.resize(blockSize_ / 2 + 1);
+    runLengths_.resize(blockSize_ / 2 + 1);
+  }
+  const std::size_t first = pos_;
+  std::size_t lines = 0;
+  most = std::min(most, runStarts_.size());
+  while (lines < most && TextAhead()) {
+    const std::size_t c = NextControl(pos_);
+    if (c >= textEnd_ || data_[c] != quickEnd_ || c - pos_ > maxLength_) break;
+    runStarts_[lines] = static_cast<std::uint32_t>(pos_ - first);
+    runLengths_[lines] = static_cast<std::uint32_t>(c - pos_);
+    ++lines;
+    TakeLineEnd(c, quickEnd_);
+  }
+  if (lines == 0) return false;
+  lineBlock_ = current_;
+  run.text = std::string_view(data_ + first, pos_ - first);
+  run.starts = runStarts_.data();
+  run.lengths = runLengths_.data();
+  run.lines = lines;
+  return true;
+}
+
 LineReader::Result LineReader::ReadLine(ByteSource& source, std::string& line) {
   SourceLine read;
   const Result result = ReadLine(source, read);

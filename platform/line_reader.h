@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/source_line.h"
 
@@ -80,6 +81,10 @@ class LineReader {
   }
   // The same into `line`, whose storage is reused.
   Result ReadLine(ByteSource& source, std::string& line);
+  // Takes the whole plain lines at hand in the block, up to `most` of them,
+  // as ReadQuickly would take them one by one; false, with nothing taken,
+  // when the next line is not one.
+  bool TakeRun(LineRun& run, std::size_t most);
 
   // True for a Linux text file, whose lines a lone 10 ends; known once the
   // reader has been asked for a line or whether the text is at its end
@@ -152,6 +157,9 @@ class LineReader {
   std::size_t maskBase_ = SIZE_MAX;
   std::uint64_t mask_ = 0;
   std::string spill_;  // a line that is not in one piece of a block
+  // Where the lines of the last run start and how long they are.
+  std::vector<std::uint32_t> runStarts_;
+  std::vector<std::uint32_t> runLengths_;
   // The byte that ends most lines: 13, or 10 in a Linux text file.
   char quickEnd_ = kCr;
   // The source's start, read to tell its kind and handed out again as blocks:

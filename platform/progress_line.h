@@ -3,6 +3,7 @@
 // most ten times a second, and erased when the job ends. Only on a terminal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -17,11 +18,12 @@ class ProgressLine {
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
-  // True when the line should be drawn again now. Cheap enough to ask for
-  // every line: the clock is looked at only every few thousand calls.
-  bool Due() {
-    if (!shown_ || ++calls_ < kCallsBetweenLooks) return false;
-    calls_ = 0;
+  // True when the line should be drawn again now, after `lines` more lines
+  // of the job. Cheap enough to ask for every line: the clock is looked at
+  // only every few thousand lines.
+  bool Due(std::size_t lines = 1) {
+    if (!shown_ || (linesSinceLook_ += lines) < kLinesBetweenLooks) return false;
+    linesSinceLook_ = 0;
     return ClockSaysDue();
   }
   void Show(std::string_view text);
@@ -30,12 +32,12 @@ class ProgressLine {
   void Erase();
 
  private:
-  static constexpr unsigned kCallsBetweenLooks = 4096;
+  static constexpr std::size_t kLinesBetweenLooks = 4096;
   bool ClockSaysDue();
 
   bool shown_ = false;  // a terminal wants it
   bool drawn_ = false;  // it is on the terminal now
-  unsigned calls_ = 0;
+  std::size_t linesSinceLook_ = 0;
   std::int64_t start_ = 0;
   std::int64_t next_ = 0;
 };

@@ -1,6 +1,8 @@
 // A line as it comes from a source file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,19 @@ struct SourceLine {
     text = copy;
     plain = false;
   }
+};
+
+// Whole lines at hand, one after the other in a block, each of bytes from 32
+// up (no form feed, nothing that acts on a screen or a printer) and ended as
+// the source ends its lines: line i is text.substr(starts[i], lengths[i]).
+// The views stay as long as a SourceLine's would.
+struct LineRun {
+  std::string_view text;
+  const std::uint32_t* starts = nullptr;
+  const std::uint32_t* lengths = nullptr;
+  std::size_t lines = 0;
+
+  std::string_view Line(std::size_t i) const { return text.substr(starts[i], lengths[i]); }
 };
 
 }  // namespace folimatic

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "jobs/frame.h"
 #include "jobs/job_screen.h"
@@ -80,6 +81,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // plain as the reader says: no byte below 32
         bool plain = true;
         for (const char c : line) plain = plain && static_cast<unsigned char>(c) >= 32;
+        if (plain && (step & 0x40) != 0 && (step & 0x10) != 0) {
+          // a run of plain lines at once, as the census takes them
+          std::string text;
+          std::vector<std::uint32_t> starts;
+          std::vector<std::uint32_t> lengths;
+          for (int count = input.Between(1, 40); count > 0; --count) {
+            const std::size_t length = input.Between(0, 90);
+            starts.push_back(static_cast<std::uint32_t>(text.size()));
+            lengths.push_back(static_cast<std::uint32_t>(length));
+            for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(32 + input.Byte() % 95);
+            text += "\r\n";
+          }
+          const folimatic::LineRun run{text, starts.data(), lengths.data(), starts.size()};
+          loop.PanelRun(run, width, quickRow);
+          for (std::size_t i = 0; i < run.lines; ++i) {
+            folimatic::PreviewPanel(full.console, run.Line(i), width, variant, fullRow);
+          }
+          break;
+        }
         loop.Panel(folimatic::SourceLine{line, plain, {}}, width, variant, quickRow);
         folimatic::PreviewPanel(full.console, line, width, variant, fullRow);
         break;
