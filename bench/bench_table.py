@@ -84,6 +84,17 @@ REFERENCES = {
 }
 
 
+# The same jobs from the command line, with the same answers; PROGRAM is put
+# in. Each writes what the screen's job writes (the printer into p2.out).
+COMMAND_LINE = {
+    "census C": "PROGRAM check -q f.txt",
+    "print selected P,P": "FOLIMATIC_PRINTER=p2.out PROGRAM print -q f.txt; rm -f p2.out",
+    "print by line count P,F": "FOLIMATIC_PRINTER=p2.out PROGRAM print -q -l 1000 f.txt; rm -f p2.out",
+    "save selected F,P": "PROGRAM save -q f.txt o.txt",
+    "format F,F": "PROGRAM format -q -l 1000 f.txt o.txt",
+}
+
+
 def spawn_on_pty(command, cwd, env):
     """Starts the command on a new 25 x 80 pseudo-terminal; (pid, master)."""
     master, slave = os.openpty()
@@ -236,23 +247,29 @@ def bench_file(program, label, source, runs, rows, notes):
         (cat_s, cat_rss), (wc_s, wc_rss), (copy_s, copy_rss) = measure(
             [reference("cat f.txt > /dev/null"), reference("wc -l f.txt"), reference("cat f.txt > o.txt")],
             rss_path, runs)
-        rows.append(("read", label, "cat > /dev/null", cat_s, cat_s, cat_s, cat_rss))
-        rows.append(("read", label, "wc -l", wc_s, cat_s, cat_s, wc_rss))
-        rows.append(("write", label, "cat > new file", copy_s, cat_s, cat_s, copy_rss))
+        rows.append(("read", label, "cat > /dev/null", cat_s, cat_s, cat_s, cat_s, cat_rss))
+        rows.append(("read", label, "wc -l", wc_s, cat_s, cat_s, cat_s, wc_rss))
+        rows.append(("write", label, "cat > new file", copy_s, cat_s, cat_s, cat_s, copy_rss))
         for job in JOBS:
             name = job[0]
-            # the job and its references by turns
-            results = measure([lambda: run_job(program, folder, job, rss_path)]
+            # the limit a job is held to: reading for the census, the copy
+            # for the jobs that write
+            limit = wc_s if name == "census C" else copy_s
+            # the job on both faces and its references by turns
+            command_line = COMMAND_LINE[name].replace("PROGRAM", program)
+            results = measure([lambda: run_job(program, folder, job, rss_path), reference(command_line)]
                               + [reference(command) for _, command in REFERENCES[name]], rss_path, runs)
-            (job_s, job_rss) = results[0]
+            (job_s, job_rss), (cli_s, cli_rss) = results[0], results[1]
             written = output_size(folder, job)
             if written is not None and written < size * 0.99:
                 notes.append(f"{name} on {label}: wrote {written} bytes of a {size}-byte source")
-            refs = [(tool, s, r) for (tool, _), (s, r) in zip(REFERENCES[name], results[1:])]
+            refs = [(tool, s, r) for (tool, _), (s, r) in zip(REFERENCES[name], results[2:])]
             best = min(s for _, s, _ in refs)
-            rows.append((name, label, "folimatic", job_s, cat_s, best, job_rss))
+            mawk = next(s for tool, s, _ in refs if tool == "mawk")
+            rows.append((name, label, "folimatic screen", job_s, cat_s, limit, mawk, job_rss))
+            rows.append((name, label, "folimatic command", cli_s, cat_s, limit, mawk, cli_rss))
             for tool, s, r in refs:
-                rows.append((name, label, tool, s, cat_s, best, r))
+                rows.append((name, label, tool, s, cat_s, limit, mawk, r))
             print(f"  {name:<24} {label:<10} {job_s:7.3f} s  (best tool {best:.3f} s)", file=sys.stderr, flush=True)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
@@ -320,13 +337,17 @@ def main():
           f"{time.monotonic() - began:.0f} s in all")
     print("seconds: median of 3 runs by turns with what it is compared to (5 when a run takes under 1 s);"
           " x cat: seconds / cat on the same file;")
-    print("x best: seconds / the fastest standard tool for that job; peak RSS: GNU time %M")
-    header = f"{'job':<24} {'file':<10} {'command':<20} {'seconds':>8} {'x cat':>7} {'x best':>7} {'peak RSS':>10}"
+    print("x limit: seconds / wc -l for the census, / cat > new file for the jobs that write;"
+          " x mawk: seconds / the job's mawk one-liner; peak RSS: GNU time %M")
+    header = (f"{'job':<24} {'file':<10} {'command':<20} {'seconds':>8} {'x cat':>7} {'x limit':>8} {'x mawk':>7}"
+              f" {'peak RSS':>10}")
     print(header)
     print("-" * len(header))
-    for job, label, command, seconds, cat_s, best, rss in rows:
-        x_best = "" if job in ("read", "write") else f"{seconds / best:7.2f}"
-        print(f"{job:<24} {label:<10} {command:<20} {seconds:8.3f} {seconds / cat_s:7.1f} {x_best:>7} {rss:>7} kB")
+    for job, label, command, seconds, cat_s, limit, mawk, rss in rows:
+        x_limit = "" if job in ("read", "write") else f"{seconds / limit:8.2f}"
+        x_mawk = "" if job in ("read", "write") else f"{seconds / mawk:7.2f}"
+        print(f"{job:<24} {label:<10} {command:<20} {seconds:8.3f} {seconds / cat_s:7.1f} {x_limit:>8} {x_mawk:>7}"
+              f" {rss:>7} kB")
     print()
     print(f"start to drawn main menu:         {start_s * 1000:6.1f} ms (median of 10)")
     print(f"key H to drawn help screen:       {help_s * 1000:6.1f} ms (median of 10)")
