@@ -5,6 +5,7 @@
 #include <string>
 
 #include "jobs/frame.h"
+#include "jobs/job_finish.h"
 #include "jobs/job_screen.h"
 #include "jobs/loop_screen.h"
 #include "jobs/page_jobs.h"
@@ -69,12 +70,7 @@ void FormatWithPageBreaks(Devices& devices) {
   screen.Start(1);
   WritePagesOfLines(channels, PageRange{firstPage, LastPageReached(lastPage)}, linesPerPage, screen);
 
-  console.ClearScreen();
-  DrawFrame(console);
-  console.MoveCursor(15, 15);
-  PlayTones(console, {500, 400, 500}, 1);
-  console.WriteText("           -------------=[ Finished ]=------------", Ending::NewLine);
-  console.Pause(2);
+  FinishJob(console, kFormatFinish);
 }
 
 }  // namespace folimatic

@@ -1,4 +1,4 @@
-// The page jobs' shared questions, page rules and finish tones.
+// The page jobs' shared questions and page rules.
 #include "jobs/page_rules.h"
 
 #include <algorithm>
@@ -56,10 +56,6 @@ void RemoveFormFeeds(SourceLine& line) {
   if (!HoldsFormFeed(line)) return;
   RemoveFormFeeds(line.Own());
   line.Changed();
-}
-
-void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks) {
-  for (const int tone : hertz) console.PlayTone(tone, ticks);
 }
 
 }  // namespace folimatic

@@ -1,10 +1,9 @@
 // What the four page jobs share: the questions of their dialogues, the rule
 // by which form feeds open pages, the page range test, the blanking of form
-// feeds for the jobs that cut pages by a line count, and the finish tones.
+// feeds for the jobs that cut pages by a line count.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -64,8 +63,5 @@ int BlankFormFeeds(SourceLine& line);
 // Removes every form feed of `line`.
 void RemoveFormFeeds(std::string& line);
 void RemoveFormFeeds(SourceLine& line);
-
-// The finish tones, one after the other, each `ticks` long.
-void PlayTones(Console& console, std::initializer_list<int> hertz, double ticks);
 
 }  // namespace folimatic

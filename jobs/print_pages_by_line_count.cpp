@@ -4,6 +4,7 @@
 #include <string>
 
 #include "jobs/frame.h"
+#include "jobs/job_finish.h"
 #include "jobs/job_screen.h"
 #include "jobs/loop_screen.h"
 #include "jobs/page_jobs.h"
@@ -70,12 +71,7 @@ void PrintPagesByLineCount(Devices& devices) {
   screen.Start(1);
   SendPagesByLineCount(channels, PageRange{firstPage, LastPageReached(lastPage)}, linesPerPage, screen);
 
-  console.ClearScreen();
-  DrawFrame(console);
-  console.MoveCursor(15, 15);
-  PlayTones(console, {500, 1000, 1500}, 1);
-  console.WriteText("-------------=[ Finished ]=------------", Ending::NewLine);
-  console.Pause(2);
+  FinishJob(console, kPrintByLineCountFinish);
 }
 
 }  // namespace folimatic

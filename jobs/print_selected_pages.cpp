@@ -4,6 +4,7 @@
 #include <string>
 
 #include "jobs/frame.h"
+#include "jobs/job_finish.h"
 #include "jobs/job_screen.h"
 #include "jobs/loop_screen.h"
 #include "jobs/page_jobs.h"
@@ -77,12 +78,7 @@ void PrintSelectedPages(Devices& devices) {
   PrintScreen screen(console, RangeText{3, "Checking  ", sourceName, firstPage, lastPage});
   SendSelectedPages(channels, PageRange{firstPage, LastPageReached(lastPage)}, screen);
 
-  console.ClearScreen();
-  DrawFrame(console);
-  console.MoveCursor(15, 15);
-  PlayTones(console, {500, 1000, 1500}, 2);
-  console.WriteText("          -----------=[ Done ]=----------", Ending::NewLine);
-  console.Pause(2);
+  FinishJob(console, kPrintSelectedFinish);
 }
 
 }  // namespace folimatic

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "jobs/frame.h"
+#include "jobs/job_finish.h"
 #include "jobs/job_screen.h"
 #include "jobs/loop_screen.h"
 #include "jobs/page_jobs.h"
@@ -76,12 +77,7 @@ void SaveSelectedPages(Devices& devices, std::int16_t& previewRow) {
   SaveScreen screen(console, previewRow);
   WriteSelectedPages(channels, PageRange{firstPage, LastPageReached(lastPage)}, screen);
 
-  console.Pause(2);  // the job screen still shows
-  PlayTones(console, {500, 1000, 1500}, 2);
-  console.ClearScreen();
-  console.MoveCursor(10, 20);
-  console.WriteText(" ----------===[ Done ]=-------------", Ending::NewLine);
-  console.Pause(2);
+  FinishJob(console, kSaveSelectedFinish);
 }
 
 }  // namespace folimatic
