@@ -14,6 +14,7 @@
 #include "platform/byte_scan.h"
 
 #include "platform/ending.h"
+#include "platform/failure.h"
 #include "platform/file_io.h"
 
 namespace folimatic {
@@ -141,6 +142,9 @@ class PrinterPort {
   // Once open: true for a device, whose bytes go out at every line end, so
   // that a failure meets the line that caused it.
   virtual bool WritesThrough() const { return false; }
+  // The printer by the name the user knows it by, and the system's reason
+  // for the last failure (empty when it gave none).
+  virtual FailureWhy Why() const { return {"printer", ""}; }
 };
 
 // A file or device every byte is appended to, through `io`; with no path,

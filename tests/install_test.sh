@@ -35,9 +35,9 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for needed in libc6 libstdc++6 libtinfo6 ncurses-base; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "the package does not depend on $needed: $depends"
 done
-if ldd "$build/folimatic" | grep -q libcups; then
-  [[ $depends == *libcups2* ]] || fail "the program links libcups but the package does not depend on libcups2"
-fi
+# libcups is loaded when the program first prints through CUPS, not linked.
+if ldd "$build/folimatic" | grep -q libcups; then fail "the program links libcups, which it loads itself"; fi
+[[ ", $depends," == *", libcups2"[\ ,]* ]] || fail "the package does not depend on libcups2: $depends"
 dpkg -x "$deb" "$scratch/root"
 check_tree "$scratch/root/usr"
 echo "installed and packaged: $(basename "$deb"), Depends: $depends"
