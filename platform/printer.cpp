@@ -89,7 +89,7 @@ class NoPrinter final : public PrinterPort {
   }
   int Close() override { return 0; }
   FailureWhy Why() const override {
-    return {"printer", "no printer is set; set PRINTER=NAME, see lpstat -e, or FOLIMATIC_PRINTER=FILE"};
+    return {"printer", "No printer is set; set PRINTER=NAME, see lpstat -e, or FOLIMATIC_PRINTER=FILE"};
   }
 };
 

@@ -38,7 +38,7 @@ class RoutedPrinter final : public PrinterPort {
       if (number == 0) chosen_ = std::move(port);
       return number;
     }
-    why_ = {"printer", "no printer found; set PRINTER=NAME, see lpstat -e, or FOLIMATIC_PRINTER=FILE"};
+    why_ = {"printer", "No printer found; set PRINTER=NAME, see lpstat -e, or FOLIMATIC_PRINTER=FILE"};
     return kDeviceUnavailable;
   }
   int Write(const char* data, std::size_t size, std::size_t& written) override {
