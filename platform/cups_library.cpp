@@ -3,7 +3,6 @@
 
 #include <dlfcn.h>
 
-
 namespace folimatic {
 
 namespace {
@@ -41,7 +40,7 @@ Loaded Load() {
   loaded.ok = Take(library, "cupsServer", c.server, why) && Take(library, "ippPort", c.port, why) &&
               Take(library, "cupsEncryption", c.encryption, why) && Take(library, "httpConnect2", c.connect, why) &&
               Take(library, "httpSetTimeout", c.setTimeout, why) && Take(library, "httpClose", c.close, why) &&
-              Take(library, "httpStatus", c.statusText, why) && Take(library, "cupsLastError", c.lastError, why) &&
+              Take(library, "httpStatus", c.statusText, why) &&
               Take(library, "cupsLastErrorString", c.lastErrorString, why) &&
               Take(library, "cupsGetNamedDest", c.getNamedDest, why) &&
               Take(library, "cupsGetDefault2", c.getDefault, why) && Take(library, "cupsFreeDests", c.freeDests, why) &&

@@ -16,7 +16,6 @@ struct CupsLibrary {
   decltype(&::httpSetTimeout) setTimeout;
   decltype(&::httpClose) close;
   decltype(&::httpStatus) statusText;
-  decltype(&::cupsLastError) lastError;
   decltype(&::cupsLastErrorString) lastErrorString;
   decltype(&::cupsGetNamedDest) getNamedDest;
   decltype(&::cupsGetDefault2) getDefault;

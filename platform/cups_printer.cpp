@@ -2,11 +2,11 @@
 // the job and finishing or cancelling it.
 #include "platform/cups_printer.h"
 
+#include <strings.h>
 #include <sys/socket.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <strings.h>
 
 #include "platform/cups_library.h"
 #include "platform/error_numbers.h"
@@ -31,9 +31,8 @@ constexpr std::pair<const char*, const char*> kTextLayout[] = {
     {"page-right", "36"}, {"page-top", "36"}, {"page-bottom", "36"},
 };
 
-// What a missing destination asks the user to set.
-constexpr const char* kSetAPrinter = "; set PRINTER=NAME, see lpstat -e, or FOLIMATIC_PRINTER=FILE";
-constexpr const char* kSeeTheDestinations = "; see lpstat -e";
+// Where to look for the destinations when the one named is not there.
+constexpr const char* kSeeTheDestinations = "see lpstat -e";
 
 // An option given without a value, or with one that does not say no.
 bool SaysYes(const char* value) {
@@ -134,8 +133,9 @@ int CupsPrinter::Open() {
     if (reason.empty()) reason = "No default destination.";
     if (const std::string name = NameAskedFor(); !name.empty()) subject_ = name;
     Disconnect();
+    reason = WithoutFullStop(std::move(reason));
     return Fail(kDeviceUnavailable,
-                WithoutFullStop(std::move(reason)) + (options_.destination ? kSeeTheDestinations : kSetAPrinter));
+                options_.destination ? reason + "; " + kSeeTheDestinations : WithWhatToSet(reason));
   }
   Progress();
   destination_ = dest->name;

@@ -56,8 +56,6 @@ class CupsPrinter final : public PrinterPort {
   // program waiting past the patience gives 24 instead of the failure's
   // number; an end request (Ctrl-C) stops any wait.
   const std::string& Reason() const { return reason_; }
-  // Once open: the job goes out as plain text for CUPS to lay out.
-  bool SendsText() const { return text_; }
 
  private:
   struct Waiting;

@@ -56,6 +56,13 @@ void PrinterLayout::Put(std::string_view text, Ending ending, PrinterBytes& out,
   PutEnding(ending, out);
 }
 
+std::string WithWhatToSet(std::string_view reason) {
+  std::string text;
+  text.reserve(reason.size() + 2 + kSetAPrinter.size());
+  text.append(reason).append("; ").append(kSetAPrinter);
+  return text;
+}
+
 namespace {
 
 // Why the printer named could not be opened. One that is not there or not
@@ -89,7 +96,7 @@ class NoPrinter final : public PrinterPort {
   }
   int Close() override { return 0; }
   FailureWhy Why() const override {
-    return {"printer", "No printer is set; set PRINTER=NAME, see lpstat -e, or FOLIMATIC_PRINTER=FILE"};
+    return {"printer", WithWhatToSet("No printer is set")};
   }
 };
 

@@ -147,6 +147,11 @@ class PrinterPort {
   virtual FailureWhy Why() const { return {"printer", ""}; }
 };
 
+// What to set when there is no printer, after the reason that says so.
+inline constexpr std::string_view kSetAPrinter = "set PRINTER=NAME, see lpstat -e, or FOLIMATIC_PRINTER=FILE";
+// `reason`, then "; " and what to set.
+std::string WithWhatToSet(std::string_view reason);
+
 // A file or device every byte is appended to, through `io`; with no path,
 // the port that says that there is no printer (68). A path that is not
 // there or not ours (a missing folder, no permission, a folder) is no

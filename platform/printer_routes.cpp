@@ -38,7 +38,7 @@ class RoutedPrinter final : public PrinterPort {
       if (number == 0) chosen_ = std::move(port);
       return number;
     }
-    why_ = {"printer", "No printer found; set PRINTER=NAME, see lpstat -e, or FOLIMATIC_PRINTER=FILE"};
+    why_ = {"printer", WithWhatToSet("No printer found")};
     return kDeviceUnavailable;
   }
   int Write(const char* data, std::size_t size, std::size_t& written) override {
