@@ -16,8 +16,16 @@ void TextSheets::Feed(const char* data, std::size_t size, std::string& out) {
         continue;
       case '\r':
       case '\n':
-        pending_ += byte;
         column_ = 0;
+        if (breakLine_ || (byte == '\n' && returnDropped_)) {
+          // the end of the form feed's line: the next line is the sheet's first
+          returnDropped_ = breakLine_ && byte == '\r';
+          breakLine_ = false;
+          pending_.clear();
+          continue;
+        }
+        returnDropped_ = false;
+        pending_ += byte;
         continue;
       case '\f':
         // The next sheet starts here, at this column; a sheet with nothing
@@ -27,6 +35,8 @@ void TextSheets::Feed(const char* data, std::size_t size, std::string& out) {
           breakPending_ = true;
           sheetInked_ = false;
         }
+        breakLine_ = true;
+        returnDropped_ = false;
         continue;
       case '\b':
         if (column_ > 0) --column_;
@@ -35,6 +45,7 @@ void TextSheets::Feed(const char* data, std::size_t size, std::string& out) {
         if (static_cast<unsigned char>(byte) >= 32) ++column_;
         break;
     }
+    breakLine_ = returnDropped_ = false;
     if (breakPending_) {
       out += '\f';
       breakPending_ = false;

@@ -24,6 +24,8 @@ class TextSheets {
   int column_ = 0;       // on the line of the stream
   bool sheetInked_ = false;
   bool breakPending_ = false;  // the sheet ends at the next text
+  bool breakLine_ = false;     // on a form feed's line, with no text behind it
+  bool returnDropped_ = false;  // the 13 that ended it; a 10 after it goes too
   bool inked_ = false;
 };
 

@@ -727,9 +727,9 @@ std::string ThreePagesOfLetters() {
   return "page one\r\n\fpage two\r\nsecond line\r\n" + std::string(66, 'w') + "\r\n" + std::string(100, 'v') +
          "\r\n\r\nafter a blank line\r\n\fpage three\r\n\f\r\n\fpage five\r\n";
 }
-std::string SevenLines() {
+std::string Lines(int count) {
   std::string source;
-  for (int n = 1; n <= 7; ++n) source += "line " + std::to_string(n) + "\r\n";
+  for (int n = 1; n <= count; ++n) source += "line " + std::to_string(n) + "\r\n";
   return source;
 }
 
@@ -746,9 +746,10 @@ std::vector<JobCase> JobCases() {
       {"pages 2 to 3 by form feeds", ThreePagesOfLetters(), PrintSelectedPages, "2\r3\r", 2},
       {"pages 3 to the end by form feeds, the middle one empty", ThreePagesOfLetters(), PrintSelectedPages, "3\r\r",
        2},
-      {"pages of 3 lines", SevenLines(), PrintPagesByLineCount, "\r\r3\r", 3},
+      {"pages of 3 lines", Lines(7), PrintPagesByLineCount, "\r\r3\r", 3},
+      {"pages of 60 lines, as many as a Letter sheet holds", Lines(125), PrintPagesByLineCount, "\r\r\r", 3},
       {"by form feeds, a first page past the end", ThreePagesOfLetters(), PrintSelectedPages, "7\r9\r", 0},
-      {"by line count, a first page past the end", SevenLines(), PrintPagesByLineCount, "5\r\r3\r", 0},
+      {"by line count, a first page past the end", Lines(7), PrintPagesByLineCount, "5\r\r3\r", 0},
   };
 }
 

@@ -36,8 +36,12 @@ TEST(TextSheets, NoSheetIsLeftEmpty) {
       {"a form feed right after another, with blank lines between, makes no sheet",
        {kZone + "one\r\n" + kZone + "\f\r\n\r\n" + kZone + "\ftwo\r\n"},
        kZone + "one\f" + kZone + "two"},
-      {"blank lines after a break stay at the top of the next sheet",
-       {kZone + "one\r\n\f\r\n\r\n" + kZone + "two\r\n"},
+      {"a form feed's line ends with the break: the next line is the sheet's first",
+       {kZone + "one\r\n" + kZone + "\f\r\n" + kZone + "two\r\n"},
+       kZone + "one\f" + kZone + "two"},
+      {"so does a lone 13 or 10 after it", {"one\r\n\f\rtwo\r\n\f\nthree"}, "one\ftwo\fthree"},
+      {"blank lines after a form feed's line stay at the top of the next sheet",
+       {kZone + "one\r\n\f\r\n\r\n\r\n" + kZone + "two\r\n"},
        kZone + "one\f\r\n\r\n" + kZone + "two"},
       {"the closing form feed after a page that ended with one makes no sheet",
        {kZone + "one\r\n\f\r\n", "\f\r\n"},
@@ -58,7 +62,7 @@ TEST(TextSheets, AStreamOfBlanksLineEndsAndFormFeedsHasNothingToPrint) {
   bool inked = true;
   EXPECT_EQ(Sheets({kZone + "\f\r\n", "\f\r\n\t  \r\n"}, &inked), "");
   EXPECT_FALSE(inked);
-  EXPECT_EQ(Sheets({"\f\r\nx"}, &inked), "\r\nx");
+  EXPECT_EQ(Sheets({"\f\r\n\r\nx"}, &inked), "\r\nx");
   EXPECT_TRUE(inked);
 }
 
