@@ -23,6 +23,7 @@
 #include "jobs/page_jobs.h"
 #include "platform/channels.h"
 #include "platform/error_numbers.h"
+#include "platform/print_options.h"
 #include "platform/progress_line.h"
 #include "platform/signals.h"
 
@@ -50,10 +51,7 @@ struct Arguments {
   PageRange pages;
   // -l: pages of N lines (format always; print only when given).
   std::optional<std::int64_t> linesPerPage;
-  std::string destination;
-  int copies = 1;
-  std::optional<std::string> title;
-  std::vector<std::pair<std::string, std::string>> options;
+  PrintOptions print;
   std::vector<std::string> names;
 };
 
@@ -128,21 +126,24 @@ Arguments Parse(int argc, char** argv) {
         args.linesPerPage = Counted(value);
         if (!args.linesPerPage) throw UsageError{"invalid lines a page '" + value + "' (a number from 1 up)"};
         break;
-      case 'd': args.destination = value; break;
+      case 'd':
+        if (value.empty()) throw UsageError{"no destination given to -d"};
+        args.print.destination = value;
+        break;
       case 'n': {
         const auto copies = Counted(value);
         if (!copies || *copies > 9999) throw UsageError{"invalid copies '" + value + "' (1 to 9999)"};
-        args.copies = static_cast<int>(*copies);
+        args.print.copies = static_cast<int>(*copies);
         break;
       }
-      case 't': args.title = value; break;
+      case 't': args.print.title = value; break;
       case 'o': {
         const auto equals = value.find('=');
         if (value.empty() || equals == 0) throw UsageError{"invalid option '" + value + "' (NAME=VALUE)"};
         if (equals == std::string::npos) {
-          args.options.emplace_back(value, "");
+          args.print.options.emplace_back(value, "");
         } else {
-          args.options.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+          args.print.options.emplace_back(value.substr(0, equals), value.substr(equals + 1));
         }
         break;
       }
@@ -317,6 +318,7 @@ int RunCommand(int argc, char** argv) {
     settings.printerPath = printer;
   }
   settings.systemPrinters = SystemPrinters{};
+  settings.printOptions = args.print;
   try {
     return args.command == Command::Check ? Check(args, settings) : RunJob(args, settings);
   } catch (const ProgramEnd& end) {

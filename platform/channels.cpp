@@ -14,8 +14,9 @@ namespace folimatic {
 namespace {
 
 std::unique_ptr<PrinterPort> MakePort(const ChannelSettings& settings, std::shared_ptr<FileIo> io) {
+  if (settings.printOptions.destination) return MakeCupsPrinterPort(settings.printOptions);
   if (settings.printerPath || !settings.systemPrinters) return MakePrinterPort(settings.printerPath, std::move(io));
-  return MakeSystemPrinterPort(*settings.systemPrinters);
+  return MakeSystemPrinterPort(*settings.systemPrinters, settings.printOptions);
 }
 
 }  // namespace

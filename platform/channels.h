@@ -18,6 +18,7 @@
 #include "platform/failure.h"
 #include "platform/file_channel.h"
 #include "platform/file_io.h"
+#include "platform/print_options.h"
 #include "platform/printer_channel.h"
 #include "platform/printer_routes.h"
 #include "platform/source_line.h"
@@ -35,6 +36,9 @@ struct ChannelSettings {
   // Without a printerPath: the printers the program looks for itself (the
   // parallel port, then CUPS). Without either there is no printer.
   std::optional<SystemPrinters> systemPrinters = std::nullopt;
+  // What the command line asks of a CUPS job; a destination named there is
+  // printed to before every other printer.
+  PrintOptions printOptions = {};
   // The file system calls of the channels; none: the real ones.
   std::shared_ptr<FileIo> fileIo = nullptr;
   // Shows the screen while an open or a read may wait (see WhileWaiting);

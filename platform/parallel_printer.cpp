@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "platform/error_numbers.h"
@@ -63,6 +64,7 @@ ParallelPrinter::~ParallelPrinter() {
 
 int ParallelPrinter::Open() {
   if (fd_ >= 0) return 0;
+  error_ = 0;
   unreachable_ = false;
   waiting_ = false;
   const int fd = io_->Open(path_);
@@ -70,7 +72,7 @@ int ParallelPrinter::Open() {
     fd_ = fd;
     return 0;
   }
-  const int error = -fd;
+  const int error = error_ = -fd;
   // A device node without a port behind it, or one this user may not write.
   unreachable_ = error == ENXIO || error == ENODEV || error == ENOENT || error == EACCES || error == EPERM;
   return ErrorNumberForErrno(error, Operation::PrinterWrite);
@@ -92,6 +94,7 @@ int ParallelPrinter::Busy() {
 
 int ParallelPrinter::Write(const char* data, std::size_t size, std::size_t& written) {
   written = 0;
+  error_ = 0;
   int status = 0;
   // A port that cannot tell its status is written all the same.
   if (io_->Status(fd_, status) == 0) {
@@ -110,6 +113,7 @@ int ParallelPrinter::Write(const char* data, std::size_t size, std::size_t& writ
   }
   if (count < 0 && errno == EINTR) return 0;
   if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) return Busy();
+  error_ = errno;
   waiting_ = false;
   if (io_->Status(fd_, status) == 0) {
     const int number = ParallelStatusNumber(status);
@@ -117,6 +121,8 @@ int ParallelPrinter::Write(const char* data, std::size_t size, std::size_t& writ
   }
   return kDeviceIoError;
 }
+
+FailureWhy ParallelPrinter::Why() const { return {path_, error_ != 0 ? std::strerror(error_) : ""}; }
 
 int ParallelPrinter::Close() {
   if (fd_ >= 0) io_->Close(fd_);

@@ -52,6 +52,7 @@ class ParallelPrinter final : public PrinterPort {
   int Write(const char* data, std::size_t size, std::size_t& written) override;
   int Close() override;
   bool WritesThrough() const override { return true; }
+  FailureWhy Why() const override;
 
   // The last Open failed because no printer can be reached through the
   // path (no port behind it, or not ours to use).
@@ -64,6 +65,7 @@ class ParallelPrinter final : public PrinterPort {
   std::shared_ptr<ParallelIo> io_;
   std::chrono::milliseconds busyTimeout_;
   int fd_ = -1;
+  int error_ = 0;  // the errno of the last failure, when it had one
   bool unreachable_ = false;
   bool waiting_ = false;
   ParallelIo::Clock::time_point busySince_{};

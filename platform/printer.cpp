@@ -56,6 +56,13 @@ void PrinterLayout::Put(std::string_view text, Ending ending, PrinterBytes& out,
   PutEnding(ending, out);
 }
 
+std::string WithWhatToSet(std::string_view reason) {
+  std::string text;
+  text.reserve(reason.size() + 2 + kSetAPrinter.size());
+  text.append(reason).append("; ").append(kSetAPrinter);
+  return text;
+}
+
 namespace {
 
 // Why the printer named could not be opened. One that is not there or not
@@ -88,6 +95,9 @@ class NoPrinter final : public PrinterPort {
     return kDeviceUnavailable;
   }
   int Close() override { return 0; }
+  FailureWhy Why() const override {
+    return {"printer", WithWhatToSet("No printer is set")};
+  }
 };
 
 // Every byte appended to a file or device. A regular file gets its bytes in
@@ -104,13 +114,14 @@ class FilePrinter final : public PrinterPort {
   }
   int Open() override {
     if (fd_ >= 0) return 0;
+    error_ = 0;
     do {
       fd_ = io_->Open(path_, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC);
     } while (fd_ < 0 && errno == EINTR && signals::PendingEnd() == 0);
-    if (fd_ < 0) return OpenFailure(errno);
+    if (fd_ < 0) return OpenFailure(error_ = errno);
     struct stat info {};
     if (io_->FileStat(fd_, info) != 0) {
-      const int error = errno;
+      const int error = error_ = errno;
       Close();
       return OpenFailure(error);
     }
@@ -153,13 +164,14 @@ class FilePrinter final : public PrinterPort {
     filling_ = filled_ = 0;
     const int fd = fd_;
     fd_ = -1;  // closed even when close reports a failure
-    return io_->Close(fd) == 0 || errno == EINTR ? 0 : Number(errno, Operation::CloseAll);
+    return io_->Close(fd) == 0 || errno == EINTR ? 0 : Number(error_ = errno, Operation::CloseAll);
   }
   std::optional<FileIdentity> File() const override {
     if (fd_ < 0) return std::nullopt;
     return file_;
   }
   bool WritesThrough() const override { return fd_ >= 0 && device_; }
+  FailureWhy Why() const override { return {path_, error_ != 0 ? std::strerror(error_) : ""}; }
 
  private:
   static constexpr std::size_t kBlockSize = 1024 * 1024;
@@ -170,14 +182,14 @@ class FilePrinter final : public PrinterPort {
     return device_ ? kDeviceIoError : ErrorNumberForErrno(error, operation);
   }
 
-  int WriteSome(const char* data, std::size_t size, std::size_t& written) const {
+  int WriteSome(const char* data, std::size_t size, std::size_t& written) {
     const ssize_t count = io_->Write(fd_, data, size);
     if (count >= 0) {
       written = static_cast<std::size_t>(count);
       return 0;
     }
     if (errno == EINTR) return 0;
-    return Number(errno, Operation::PrinterWrite);
+    return Number(error_ = errno, Operation::PrinterWrite);
   }
 
   // The filling block up to its last line feed to the writer's thread; the
@@ -198,6 +210,7 @@ class FilePrinter final : public PrinterPort {
   // writes the block again from there (when the cut fails: the rest of it).
   int FinishBlockInHand() {
     const int error = behind_->Finish(committed_);
+    if (error) error_ = error;
     return error ? ErrorNumberForErrno(error, Operation::PrinterWrite) : 0;
   }
 
@@ -206,6 +219,7 @@ class FilePrinter final : public PrinterPort {
   int fd_ = -1;
   FileIdentity file_;
   bool device_ = false;
+  int error_ = 0;  // the errno of the last failure
   std::unique_ptr<WriteBehind> behind_;
   std::array<std::unique_ptr<char[]>, 2> blocks_;
   std::size_t filling_ = 0;  // the block that fills; the other one is the writer's

@@ -14,6 +14,7 @@
 #include "platform/byte_scan.h"
 
 #include "platform/ending.h"
+#include "platform/failure.h"
 #include "platform/file_io.h"
 
 namespace folimatic {
@@ -141,7 +142,15 @@ class PrinterPort {
   // Once open: true for a device, whose bytes go out at every line end, so
   // that a failure meets the line that caused it.
   virtual bool WritesThrough() const { return false; }
+  // The printer by the name the user knows it by, and the system's reason
+  // for the last failure (empty when it gave none).
+  virtual FailureWhy Why() const { return {"printer", ""}; }
 };
+
+// What to set when there is no printer, after the reason that says so.
+inline constexpr std::string_view kSetAPrinter = "set PRINTER=NAME, see lpstat -e, or FOLIMATIC_PRINTER=FILE";
+// `reason`, then "; " and what to set.
+std::string WithWhatToSet(std::string_view reason);
 
 // A file or device every byte is appended to, through `io`; with no path,
 // the port that says that there is no printer (68). A path that is not

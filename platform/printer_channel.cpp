@@ -14,7 +14,11 @@ constexpr int kQuietAttempts = 100;
 void PrinterChannel::Open(const Here& here) {
   while (!open_) {
     if (const int number = TryOpen()) {
-      Raise(number, Operation::PrinterWrite, here);
+      // The source itself as the printer: the file is named, with no reason
+      // from the system.
+      FailureWhy why = port_->Why();
+      if (number == kFileAlreadyOpen) why.reason.clear();
+      Raise(number, Operation::PrinterWrite, here, std::move(why));
       continue;
     }
     open_ = true;
@@ -23,9 +27,11 @@ void PrinterChannel::Open(const Here& here) {
   }
 }
 
-void PrinterChannel::Raise(int number, Operation op, const Here& here) {
+void PrinterChannel::Raise(int number, Operation op, const Here& here) { Raise(number, op, here, port_->Why()); }
+
+void PrinterChannel::Raise(int number, Operation op, const Here& here, FailureWhy why) {
   signals::ThrowIfEnding();
-  failures_.Raise(number, op, here);
+  failures_.Raise(number, op, here, std::move(why));
 }
 
 int PrinterChannel::TryOpen() {

@@ -57,7 +57,9 @@ class PrinterChannel {
   // A failure of the port to the relay. A port that gave up because the
   // program is asked to end (a scheduler is not waited for then) ends it
   // instead.
+  // The port says what it met.
   void Raise(int number, Operation op, const Here& here);
+  void Raise(int number, Operation op, const Here& here, FailureWhy why);
   // One attempt at opening the port: 0 or the number of its failure. A
   // printer that is a file open on a channel (the source itself) is not
   // written to at all.

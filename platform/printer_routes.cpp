@@ -11,8 +11,10 @@ namespace {
 
 class RoutedPrinter final : public PrinterPort {
  public:
-  explicit RoutedPrinter(SystemPrinters printers)
-      : printers_(std::move(printers)), io_(printers_.parallelIo ? printers_.parallelIo : SystemParallelIo()) {}
+  RoutedPrinter(SystemPrinters printers, PrintOptions options)
+      : printers_(std::move(printers)),
+        options_(std::move(options)),
+        io_(printers_.parallelIo ? printers_.parallelIo : SystemParallelIo()) {}
 
   void TitleJob(std::string_view title) override { title_ = title; }
   int Open() override {
@@ -24,16 +26,19 @@ class RoutedPrinter final : public PrinterPort {
         chosen_ = std::move(port);
         return 0;
       }
+      why_ = port->Why();
       if (!port->Unreachable()) return number;
     }
     if (printers_.cups) {
       // A destination that is not there now may be there at the next try.
-      auto port = std::make_unique<CupsPrinter>();
+      auto port = std::make_unique<CupsPrinter>(options_);
       port->TitleJob(title_);
       const int number = port->Open();
+      why_ = port->Why();
       if (number == 0) chosen_ = std::move(port);
       return number;
     }
+    why_ = {"printer", WithWhatToSet("No printer found")};
     return kDeviceUnavailable;
   }
   int Write(const char* data, std::size_t size, std::size_t& written) override {
@@ -54,18 +59,25 @@ class RoutedPrinter final : public PrinterPort {
   }
   std::optional<FileIdentity> File() const override { return chosen_ ? chosen_->File() : std::nullopt; }
   bool WritesThrough() const override { return chosen_ && chosen_->WritesThrough(); }
+  FailureWhy Why() const override { return chosen_ ? chosen_->Why() : why_; }
 
  private:
   SystemPrinters printers_;
+  PrintOptions options_;
   std::shared_ptr<ParallelIo> io_;
   std::string title_;
   std::unique_ptr<PrinterPort> chosen_;
+  FailureWhy why_{"printer", ""};  // of the last port that failed to open
 };
 
 }  // namespace
 
-std::unique_ptr<PrinterPort> MakeSystemPrinterPort(const SystemPrinters& printers) {
-  return std::make_unique<RoutedPrinter>(printers);
+std::unique_ptr<PrinterPort> MakeSystemPrinterPort(const SystemPrinters& printers, const PrintOptions& options) {
+  return std::make_unique<RoutedPrinter>(printers, options);
+}
+
+std::unique_ptr<PrinterPort> MakeCupsPrinterPort(const PrintOptions& options) {
+  return std::make_unique<CupsPrinter>(options);
 }
 
 }  // namespace folimatic

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/parallel_printer.h"
+#include "platform/print_options.h"
 #include "platform/printer.h"
 
 namespace folimatic {
@@ -22,7 +23,10 @@ struct SystemPrinters {
 };
 
 // The parallel port when it exists and opens, else CUPS's destination, else
-// no printer (68).
-std::unique_ptr<PrinterPort> MakeSystemPrinterPort(const SystemPrinters& printers);
+// no printer (68). `options` go with a CUPS job.
+std::unique_ptr<PrinterPort> MakeSystemPrinterPort(const SystemPrinters& printers, const PrintOptions& options = {});
+
+// The CUPS destination the options name (or CUPS's own choice), with them.
+std::unique_ptr<PrinterPort> MakeCupsPrinterPort(const PrintOptions& options);
 
 }  // namespace folimatic

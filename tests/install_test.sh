@@ -68,9 +68,9 @@ depends="$(field Depends)"
 for needed in libc6 libstdc++6 libtinfo6 ncurses-base; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "the package does not depend on $needed: $depends"
 done
-if ldd "$build/folimatic" | grep -q libcups; then
-  [[ $depends == *libcups2* ]] || fail "the program links libcups but the package does not depend on libcups2"
-fi
+# libcups is loaded when the program first prints through CUPS, not linked.
+if ldd "$build/folimatic" | grep -q libcups; then fail "the program links libcups, which it loads itself"; fi
+[[ ", $depends," == *", libcups2"[\ ,]* ]] || fail "the package does not depend on libcups2: $depends"
 # An essential package is always there: it is named only with a version, and
 # so is the C library.
 essential="$(dpkg-query -W -f='${Package} ${Essential}\n' | awk '$2 == "yes" { print $1 }')"

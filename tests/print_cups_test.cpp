@@ -21,6 +21,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -168,6 +170,119 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
+// The sheets a printer makes of a printer stream, as pdftotext lays them
+// out at 6 points a character: each line behind the sheet's left margin of
+// half an inch (6 characters), without trailing blanks. A form feed starts
+// the next sheet, where the text after it keeps its column; trailing empty
+// lines are left out (pdftotext shows none at the top of a sheet either),
+// and so are sheets with nothing on them.
+using Sheets = std::vector<std::vector<std::string>>;
+
+void TidySheet(std::vector<std::string>& sheet, Sheets& sheets) {
+  for (std::string& line : sheet) line.erase(line.find_last_not_of(' ') + 1);
+  while (!sheet.empty() && sheet.back().empty()) sheet.pop_back();
+  while (!sheet.empty() && sheet.front().empty()) sheet.erase(sheet.begin());
+  if (!sheet.empty()) sheets.push_back(sheet);
+  sheet.clear();
+}
+
+Sheets SheetsOfStream(const std::string& stream) {
+  const std::string margin(6, ' ');
+  Sheets sheets;
+  std::vector<std::string> sheet;
+  std::string line = margin;
+  for (const char byte : stream) {
+    if (byte == '\r') continue;  // (every line end of the stream is 13 10)
+    if (byte == '\n') {
+      sheet.push_back(line);
+      line = margin;
+    } else if (byte == '\f') {
+      TidySheet(sheet, sheets);
+      line.assign(line.size(), ' ');
+    } else {
+      line += byte;
+    }
+  }
+  sheet.push_back(line);
+  TidySheet(sheet, sheets);
+  return sheets;
+}
+
+// The code points of UTF-8 text.
+std::vector<std::uint32_t> CodePoints(const std::string& text) {
+  std::vector<std::uint32_t> points;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    std::uint32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (int k = 1; k < length && i + k < text.size(); ++k) point = point << 6 | (text[i + k] & 0x3F);
+    points.push_back(point);
+    i += length;
+  }
+  return points;
+}
+
+// The characters behind what pdftotext gives for an embedded font that does
+// not say which character each glyph is: learnt from a sheet that shows a
+// known alphabet.
+class Glyphs {
+ public:
+  // (a blank between words is a glyph too)
+  static constexpr const char* kAlphabet = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  // From the first line of the text given; false when it does not show the
+  // alphabet one glyph a character.
+  bool Learn(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    line.erase(0, line.find_first_not_of(' '));
+    line.erase(line.find_last_not_of(' ') + 1);
+    const std::vector<std::uint32_t> shown = CodePoints(line);
+    const std::string alphabet = kAlphabet;
+    if (shown.size() != alphabet.size()) return false;
+    for (std::size_t i = 0; i < shown.size(); ++i) characters_[shown[i]] = alphabet[i];
+    return characters_.size() == alphabet.size() && characters_.count('\n') == 0 && characters_.count('\f') == 0;
+  }
+  std::string Read(const std::string& text) const {
+    std::string read;
+    for (std::uint32_t point : CodePoints(text)) {
+      const auto found = characters_.find(point);
+      read += found != characters_.end()                      ? found->second
+              : point == ' ' || point == '\n' || point == '\f' ? static_cast<char>(point)
+                                                                : '?';
+    }
+    return read;
+  }
+
+ private:
+  std::map<std::uint32_t, char> characters_;
+};
+
+// The sheets pdftotext reads in a PDF, through `glyphs`.
+Sheets SheetsOfPdfText(const std::string& text) {
+  Sheets sheets;
+  std::vector<std::string> sheet;
+  std::istringstream in(text);
+  for (std::string page; std::getline(in, page, '\f');) {
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) sheet.push_back(line);
+    if (in.eof() && sheet.empty()) break;  // (after the last page's form feed)
+    sheets.push_back({});
+    std::swap(sheets.back(), sheet);
+    for (std::string& kept : sheets.back()) kept.erase(kept.find_last_not_of(' ') + 1);
+    while (!sheets.back().empty() && sheets.back().back().empty()) sheets.back().pop_back();
+    while (!sheets.back().empty() && sheets.back().front().empty()) sheets.back().erase(sheets.back().begin());
+  }
+  return sheets;
+}
+
+std::string Shown(const Sheets& sheets) {
+  std::string shown;
+  for (const auto& sheet : sheets) {
+    shown += "--- sheet\n";
+    for (const std::string& line : sheet) shown += "|" + line + "|\n";
+  }
+  return shown;
+}
+
 // A job as the scheduler lists it.
 struct JobSeen {
   int id;
@@ -184,6 +299,8 @@ std::string ThreePagesAndMore() {
   }
   return source + "\r\n" + std::string(150, 'w') + "\r\n\t\ttabs\r\n\fpage three\r\n\fpage four\r\n";
 }
+
+using Job = void (*)(Devices&);
 
 // What a print job through the channels left behind.
 struct PrintRun {
@@ -226,7 +343,7 @@ class PrintThroughCups : public ::testing::Test {
         << "User lp\nGroup lp\nSystemGroup root\nServerRoot " << folder_ << "\nCacheDir " << folder_
         << "/cache\nStateDir " << folder_ << "/state\nRequestRoot " << folder_ << "/spool\nTempDir " << folder_
         << "/tmp\nErrorLog " << folder_ << "/log/error_log\nAccessLog " << folder_ << "/log/access_log\nPageLog "
-        << folder_ << "/log/page_log\n";
+        << folder_ << "/log/page_log\nFileDevice Yes\n";
     server_ = "127.0.0.1:" + std::to_string(cupsPort_);
     // libcups (in this process and in the program) finds the scheduler and
     // the destination in the environment.
@@ -330,9 +447,9 @@ class PrintThroughCups : public ::testing::Test {
                                                             .cups = true}};
   }
 
-  // The print-selected-pages job on source.txt through channels made with
-  // `settings`.
-  static PrintRun PrintPages(const ChannelSettings& settings, const std::string& answers) {
+  // A print job (print selected pages unless told) on source.txt through
+  // channels made with `settings`.
+  static PrintRun PrintPages(const ChannelSettings& settings, const std::string& answers, Job job = PrintSelectedPages) {
     RecordingErrorSink sink;
     ScriptedBackend backend;
     Console console{backend};
@@ -342,7 +459,7 @@ class PrintThroughCups : public ::testing::Test {
       Devices devices{console, channels};
       backend.Type("source.txt\r" + answers);
       try {
-        PrintSelectedPages(devices);
+        job(devices);
       } catch (const SinkRaised&) {
       }
     }
@@ -350,17 +467,66 @@ class PrintThroughCups : public ::testing::Test {
     run.operations = sink.Operations();
     for (const auto& shown : backend.Shows()) {
       const std::string text = ScreenText(shown.screen);
-      run.doneShown = run.doneShown || text.find("[ Done ]") != std::string::npos;
+      run.doneShown = run.doneShown || text.find("[ Done ]") != std::string::npos ||
+                      text.find("[ Finished ]") != std::string::npos;
       run.pageCounterShown = run.pageCounterShown || text.find("Reviewing Page") != std::string::npos;
     }
     return run;
   }
 
   // The bytes a capture file gets from the same job.
-  std::string StreamOf(const std::string& answers) {
+  std::string StreamOf(const std::string& answers, Job job = PrintSelectedPages) {
     const std::string capture = folder_ + "/capture-" + std::to_string(++captures_) + ".prn";
-    EXPECT_TRUE(PrintPages(ChannelSettings{.printerPath = capture}, answers).numbers.empty());
+    EXPECT_TRUE(PrintPages(ChannelSettings{.printerPath = capture}, answers, job).numbers.empty());
     return temp_->Read(capture);
+  }
+
+
+  // A queue through cups-filters' Generic PDF driver, which lays text out
+  // and writes the sheets into out/NAME.pdf; `options` are the queue's own.
+  void AddPdfQueue(const std::string& name, const std::vector<std::string>& options = {}) {
+    if (pdfModel_.empty()) {
+      RunProgram({"lpinfo", "-m"}, {"CUPS_SERVER=" + server_}, folder_ + "/models.txt");
+      std::istringstream models(temp_->Read("models.txt"));
+      for (std::string line; std::getline(models, line);) {
+        if (line.find("Generic PDF Printer") != std::string::npos) pdfModel_ = line.substr(0, line.find(' '));
+      }
+      ASSERT_FALSE(pdfModel_.empty()) << "no Generic PDF driver (Debian's cups-filters): " << temp_->Read("models.txt");
+      const std::string out = folder_ + "/out";
+      ASSERT_EQ(::mkdir(out.c_str(), 0777), 0);
+      ::chmod(out.c_str(), 0777);  // the lp user writes the sheets
+    }
+    std::vector<std::string> arguments = {"lpadmin", "-p", name, "-E", "-v", "file://" + PdfOf(name), "-m", pdfModel_};
+    for (const std::string& option : options) {
+      arguments.push_back("-o");
+      arguments.push_back(option);
+    }
+    ASSERT_EQ(Admin(arguments), 0) << temp_->Read("admin.out");
+  }
+  std::string PdfOf(const std::string& queue) const { return folder_ + "/out/" + queue + ".pdf"; }
+
+  // What a program printed on its standard output, with its standard error.
+  std::string OutputOf(const std::vector<std::string>& arguments) {
+    const std::string output = folder_ + "/output-" + std::to_string(++captures_) + ".txt";
+    EXPECT_EQ(RunProgram(arguments, {}, output), 0) << arguments[0] << ": " << temp_->Read(output);
+    return temp_->Read(output);
+  }
+
+  // One attribute of a job as the scheduler keeps it, or "(none)".
+  static std::string JobAttribute(int id, const char* name) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+                 ("ipp://localhost/jobs/" + std::to_string(id)).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    std::string value = "(none)";
+    if (ipp_attribute_t* found = ippFindAttribute(response, name, IPP_TAG_ZERO)) {
+      char text[256];
+      ippAttributeString(found, text, sizeof text);
+      value = text;
+    }
+    ippDelete(response);
+    return value;
   }
 
   std::optional<TempFolder> temp_;
@@ -370,6 +536,7 @@ class PrintThroughCups : public ::testing::Test {
   std::string server_;
   std::vector<std::pair<std::string, std::string>> saved_;
   int captures_ = 0;
+  std::string pdfModel_;
 };
 
 // The queue's printer gets exactly the job's printer stream, in a job named
@@ -551,6 +718,259 @@ TEST_F(PrintThroughCups, AJobThatDoesNotEndNormallyIsCancelled) {
   printer.TakeOneJob(Seconds(2));
   bool complete = false;
   EXPECT_EQ(printer.Job(complete), "") << "a cancelled job reached the printer";
+}
+
+// Sources of letters and digits only, which the PDF's text is read back in.
+// Three pages by form feeds, with a line that fills the 80 columns behind
+// the zone and one that the printer line wraps.
+std::string ThreePagesOfLetters() {
+  return "page one\r\n\fpage two\r\nsecond line\r\n" + std::string(66, 'w') + "\r\n" + std::string(100, 'v') +
+         "\r\n\r\nafter a blank line\r\n\fpage three\r\n\f\r\n\fpage five\r\n";
+}
+std::string Lines(int count) {
+  std::string source;
+  for (int n = 1; n <= count; ++n) source += "line " + std::to_string(n) + "\r\n";
+  return source;
+}
+
+struct JobCase {
+  const char* name;
+  std::string source;
+  Job job;
+  const char* answers;
+  std::size_t sheets;  // 0: nothing is printed
+};
+
+std::vector<JobCase> JobCases() {
+  return {
+      {"pages 2 to 3 by form feeds", ThreePagesOfLetters(), PrintSelectedPages, "2\r3\r", 2},
+      {"pages 3 to the end by form feeds, the middle one empty", ThreePagesOfLetters(), PrintSelectedPages, "3\r\r",
+       2},
+      {"pages of 3 lines", Lines(7), PrintPagesByLineCount, "\r\r3\r", 3},
+      {"pages of 60 lines, as many as a Letter sheet holds", Lines(125), PrintPagesByLineCount, "\r\r\r", 3},
+      {"by form feeds, a first page past the end", ThreePagesOfLetters(), PrintSelectedPages, "7\r9\r", 0},
+      {"by line count, a first page past the end", Lines(7), PrintPagesByLineCount, "5\r\r3\r", 0},
+  };
+}
+
+// A queue with a driver lays the job's text out: one sheet per page, no
+// empty sheet, every line whole where the printer stream puts it, on Letter
+// and on A4 alike; a job that selected nothing is dropped.
+TEST_F(PrintThroughCups, ATextQueuePrintsEachPageOnASheetOfItsOwn) {
+  if (const std::string why = StartScheduler(); !why.empty()) GTEST_SKIP() << "CUPS cannot run here: " << why;
+  AddPdfQueue("letter");
+  AddPdfQueue("a4", {"PageSize=A4"});
+  for (const auto& [queue, size] : {std::pair{"letter", "612 x 792 pts"}, std::pair{"a4", "595 x 842 pts"}}) {
+    SCOPED_TRACE(queue);
+    ::setenv("PRINTER", queue, 1);
+    // Which glyph is which letter, from a sheet of the alphabet.
+    std::ofstream("source.txt", std::ios::binary) << Glyphs::kAlphabet << "\r\n";
+    ASSERT_TRUE(PrintPages(ThroughCups(), "\r\r").numbers.empty());
+    ASSERT_TRUE(Settled(Jobs().back().id));
+    Glyphs glyphs;
+    ASSERT_TRUE(glyphs.Learn(OutputOf({"pdftotext", "-layout", "-fixed", "6", PdfOf(queue), "-"})))
+        << OutputOf({"pdftotext", "-layout", "-fixed", "6", PdfOf(queue), "-"});
+
+    for (const JobCase& c : JobCases()) {
+      SCOPED_TRACE(c.name);
+      std::ofstream("source.txt", std::ios::binary) << c.source;
+      std::filesystem::remove(PdfOf(queue));
+      const std::size_t before = Jobs().size();
+      const PrintRun run = PrintPages(ThroughCups(), c.answers, c.job);
+      EXPECT_TRUE(run.numbers.empty());
+      EXPECT_TRUE(run.doneShown);
+      const std::vector<JobSeen> jobs = Jobs();
+      ASSERT_EQ(jobs.size(), before + 1);
+      const std::optional<JobSeen> done = Settled(jobs.back().id);
+      ASSERT_TRUE(done);
+      if (c.sheets == 0) {
+        EXPECT_EQ(done->state, IPP_JSTATE_CANCELED);
+        EXPECT_FALSE(std::filesystem::exists(PdfOf(queue)));
+        continue;
+      }
+      ASSERT_EQ(done->state, IPP_JSTATE_COMPLETED) << temp_->Read("log/error_log");
+      EXPECT_NE(OutputOf({"pdfinfo", PdfOf(queue)}).find("Page size:       " + std::string(size)), std::string::npos);
+      const Sheets expected = SheetsOfStream(StreamOf(c.answers, c.job));
+      const Sheets printed =
+          SheetsOfPdfText(glyphs.Read(OutputOf({"pdftotext", "-layout", "-fixed", "6", PdfOf(queue), "-"})));
+      EXPECT_EQ(printed.size(), c.sheets);
+      EXPECT_EQ(expected.size(), c.sheets);
+      EXPECT_EQ(printed, expected) << "printed:\n" << Shown(printed) << "expected:\n" << Shown(expected);
+    }
+  }
+}
+
+// A raw queue's printer gets each job's printer stream byte for byte, a job
+// that selected nothing included.
+TEST_F(PrintThroughCups, ARawQueueGetsEveryJobsStreamByteForByte) {
+  if (const std::string why = StartScheduler(); !why.empty()) GTEST_SKIP() << "CUPS cannot run here: " << why;
+  SocketPrinter listening;
+  ASSERT_TRUE(listening.Listening());
+  AddQueue("raw", listening);
+  ::setenv("PRINTER", "raw", 1);
+  for (const JobCase& c : JobCases()) {
+    SCOPED_TRACE(c.name);
+    std::ofstream("source.txt", std::ios::binary) << c.source;
+    SocketPrinter printer;
+    ASSERT_TRUE(printer.Listening());
+    ASSERT_EQ(Admin({"lpadmin", "-p", "raw", "-v", "socket://127.0.0.1:" + std::to_string(printer.Port())}), 0);
+    printer.TakeOneJob(Seconds(60));
+    const PrintRun run = PrintPages(ThroughCups(), c.answers, c.job);
+    EXPECT_TRUE(run.numbers.empty());
+    EXPECT_TRUE(run.doneShown);
+    bool complete = false;
+    const std::string received = printer.Job(complete);
+    EXPECT_TRUE(complete);
+    const std::string expected = StreamOf(c.answers, c.job);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(received == expected) << "the printer got " << received.size() << " bytes of " << expected.size();
+  }
+}
+
+// The command line's destination comes before a printer file, and its
+// copies, title and options reach the scheduler with the job; a text job
+// carries the layout's options, under the user's own.
+TEST_F(PrintThroughCups, TheCommandLinesDestinationCopiesTitleAndOptionsGoWithTheJob) {
+  if (const std::string why = StartScheduler(); !why.empty()) GTEST_SKIP() << "CUPS cannot run here: " << why;
+  SocketPrinter printer;
+  ASSERT_TRUE(printer.Listening());
+  AddQueue("held", printer);
+  AddPdfQueue("text");
+  for (const char* queue : {"held", "text"}) ASSERT_EQ(Admin({"cupsdisable", queue}), 0) << temp_->Read("admin.out");
+  std::ofstream("source.txt", std::ios::binary) << "one\r\ntwo\r\n";
+  struct Case {
+    const char* queue;
+    PrintOptions options;
+    const char* title;
+    const char* copies;
+    const char* priority;
+    const char* cpi;  // the layout's, or the user's
+    const char* lpi;
+  };
+  for (const Case& c : {Case{"held", {"held", 3, "Quarterly report", {{"job-priority", "70"}}}, "Quarterly report", "3",
+                             "70", "(none)", "(none)"},
+                        Case{"text", {"text", 1, std::nullopt, {{"cpi", "15"}}}, "source.txt", "1", "50", "15", "6"},
+                        Case{"held", {"held", 1, std::nullopt, {}}, "source.txt", "1", "50", "(none)", "(none)"}}) {
+    SCOPED_TRACE(std::string(c.queue) + " " + c.title);
+    ChannelSettings settings = ThroughCups();
+    settings.printerPath = folder_ + "/capture.prn";
+    settings.printOptions = c.options;
+    const PrintRun run = PrintPages(settings, "\r\r");
+    EXPECT_TRUE(run.numbers.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/capture.prn"));
+    const JobSeen job = Jobs().back();
+    EXPECT_EQ(job.title, c.title);
+    EXPECT_EQ(JobAttribute(job.id, "job-printer-uri").substr(JobAttribute(job.id, "job-printer-uri").rfind('/') + 1),
+              c.queue);
+    EXPECT_EQ(JobAttribute(job.id, "copies"), c.copies);
+    EXPECT_EQ(JobAttribute(job.id, "job-priority"), c.priority);
+    EXPECT_EQ(JobAttribute(job.id, "cpi"), c.cpi);
+    EXPECT_EQ(JobAttribute(job.id, "lpi"), c.lpi);
+    EXPECT_EQ(JobAttribute(job.id, "document-format-supplied"),
+              std::string(c.queue) == "text" ? "text/plain" : "application/vnd.cups-raw");
+  }
+}
+
+// Every printer failure ends the real program with status 1 and one line on
+// standard error: the printer by the name the user knows it by, the error's
+// message, and the system's or CUPS's reason, with what to set when there is
+// no printer at all.
+TEST_F(PrintThroughCups, EachPrinterFailureSaysWhyOnStandardError) {
+  if (!testing::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (std::filesystem::exists("/dev/lp0")) GTEST_SKIP() << "a parallel port would take the job before CUPS";
+  if (const std::string why = StartScheduler(); !why.empty()) GTEST_SKIP() << "CUPS cannot run here: " << why;
+  SocketPrinter printer;
+  ASSERT_TRUE(printer.Listening());
+  AddQueue("q", printer);
+  AddQueue("closed", printer);
+  ASSERT_EQ(Admin({"cupsreject", "closed"}), 0) << temp_->Read("admin.out");
+  std::ofstream("source.txt", std::ios::binary) << "one\r\ntwo\r\n";
+  int nobody = 0;  // a port no scheduler listens on
+  ::close(ListenOnLoopback(nobody));
+  std::filesystem::create_directory(folder_ + "/lib");
+  std::ofstream(folder_ + "/lib/libcups.so.2") << "not a library";
+  const std::string set = "; set PRINTER=NAME, see lpstat -e, or FOLIMATIC_PRINTER=FILE)";
+  struct Case {
+    const char* name;
+    TmuxSession::Environment environment;
+    std::string line;  // on standard error; a line ending in '*' is its start
+  };
+  const std::vector<Case> cases = {
+      {"no destination", {}, "folimatic: printer: Device unavailable (No default destination" + set},
+      {"PRINTER names no queue",
+       {{"PRINTER", "nowhere"}},
+       "folimatic: nowhere: Device unavailable (PRINTER environment variable names default destination that does "
+       "not exist" + set},
+      {"a queue that rejects jobs",
+       {{"PRINTER", "closed"}},
+       "folimatic: closed: Device unavailable (Destination \"closed\" is not accepting jobs.)"},
+      {"no scheduler",
+       {{"PRINTER", "q"}, {"CUPS_SERVER", "127.0.0.1:" + std::to_string(nobody)}},
+       "folimatic: q: Device unavailable (Unable to connect to the scheduler at 127.0.0.1:" + std::to_string(nobody) +
+           ".)"},
+      {"a printer file in a missing folder",
+       {{"FOLIMATIC_PRINTER", "no-such-folder/out.prn"}},
+       "folimatic: no-such-folder/out.prn: Device unavailable (No such file or directory)"},
+      {"libcups that cannot be loaded",
+       {{"PRINTER", "q"}, {"LD_LIBRARY_PATH", folder_ + "/lib"}},
+       "folimatic: printer: Device unavailable (" + folder_ + "/lib/libcups.so.2: *"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("status");
+    TmuxSession::Environment environment = {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}, {"CUPS_SERVER", server_}};
+    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+    auto session = TmuxSession::Start(
+        "cd " + folder_ + " && \"" FOLIMATIC_BINARY "\" 2> stderr.txt; echo $? > status; sleep 600", environment);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->WaitForText("Folimatic 1.3")) << session->CaptureText();
+    session->SendKeys({"p"});
+    ASSERT_TRUE(session->WaitForText("(P)rint selected pages")) << session->CaptureText();
+    session->SendKeys({"p"});
+    ASSERT_TRUE(session->WaitForText("file name and path to Read")) << session->CaptureText();
+    session->SendText("source.txt");
+    session->SendKeys({"Enter", "Enter", "Enter"});
+    ASSERT_TRUE(session->WaitForText("Hit any key to return to system", std::chrono::seconds(20)))
+        << session->CaptureText();
+    session->SendKeys({"z"});
+    ASSERT_TRUE(WaitFor([&] { return !temp_->Read("status").empty(); }, std::chrono::seconds(20)))
+        << session->CaptureText();
+    EXPECT_EQ(temp_->Read("status"), "1\n");
+    const std::string said = temp_->Read("stderr.txt");
+    if (c.line.back() == '*') {
+      EXPECT_EQ(said.substr(0, c.line.size() - 1), c.line.substr(0, c.line.size() - 1)) << said;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    } else {
+      EXPECT_EQ(said, c.line + "\n");
+    }
+  }
+  EXPECT_TRUE(Jobs().empty());
+}
+
+// A destination the command line names that is not there: its name, CUPS's
+// reason and where to look.
+TEST_F(PrintThroughCups, ADestinationNamedThatIsNotThereIsNamedInTheFailure) {
+  if (const std::string why = StartScheduler(); !why.empty()) GTEST_SKIP() << "CUPS cannot run here: " << why;
+  std::ofstream("source.txt", std::ios::binary) << "one\r\n";
+  ChannelSettings settings = ThroughCups();
+  settings.printOptions.destination = "elsewhere";
+  RecordingErrorSink sink;
+  {
+    Channels channels(sink, settings);
+    channels.OpenForReading("source.txt", 1);
+    EXPECT_THROW(channels.PrinterWrite("one", Ending::NewLine), testing::SinkRaised);
+  }
+  ASSERT_EQ(sink.Numbers(), std::vector<int>{68});
+  EXPECT_EQ(sink.Places()[0].why.subject, "elsewhere");
+  EXPECT_EQ(sink.Places()[0].why.reason, "The printer or class does not exist; see lpstat -e");
+}
+
+// A run that prints nothing through CUPS never loads libcups.
+TEST(CupsLibrary, IsNotLoadedByARunThatDoesNotPrintThroughIt) {
+  const testing::RunResult run = testing::RunProgram({"env", "LD_DEBUG=libs", FOLIMATIC_BINARY, "--version"});
+  EXPECT_NE(run.out.find("Folimatic 1.3"), std::string::npos);
+  EXPECT_NE(run.err.find("libtinfo"), std::string::npos) << "the loader did not say what it loaded: " << run.err;
+  EXPECT_EQ(run.err.find("libcups"), std::string::npos) << run.err;
 }
 
 // A scheduler that takes the connection and never answers: the port gives

@@ -75,8 +75,9 @@ ChannelSettings Routed(std::shared_ptr<FakePort> port) {
                                                           .cups = false}};
 }
 
-// The numbers raised while printing one line and closing.
-std::vector<int> PrintLine(const ChannelSettings& settings) {
+// The numbers raised while printing one line and closing; what the first
+// failure met into `why`.
+std::vector<int> PrintLine(const ChannelSettings& settings, FailureWhy* why = nullptr) {
   RecordingErrorSink sink;
   Channels channels(sink, settings);
   try {
@@ -84,6 +85,7 @@ std::vector<int> PrintLine(const ChannelSettings& settings) {
     channels.CloseAll();
   } catch (const SinkRaised&) {
   }
+  if (why != nullptr && !sink.Places().empty()) *why = sink.Places().front().why;
   return sink.Numbers();
 }
 
@@ -165,6 +167,8 @@ TEST(ParallelPort, AFailedWriteIsExplainedByTheStatus) {
   EXPECT_EQ(printer.Write("x", 1, written), 27);
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(io->statusReads, 2);
+  EXPECT_EQ(printer.Why().subject, "/dev/lp0");
+  EXPECT_EQ(printer.Why().reason, "No space left on device");
 }
 
 // The retry that follows the timeout finds the printer ready. The port is
@@ -202,20 +206,26 @@ TEST(PrinterRoutes, APortThatCannotBeReachedLeavesTheChoiceToCups) {
     bool exists;
     int openError;
     std::vector<int> numbers;
+    const char* subject;
+    const char* reason;
   };
+  const char* const none = "No printer found; set PRINTER=NAME, see lpstat -e, or FOLIMATIC_PRINTER=FILE";
   const std::vector<Case> cases = {
-      {"no device node", false, 0, {68}},
-      {"no port behind the node", true, ENXIO, {68}},
-      {"no driver", true, ENODEV, {68}},
-      {"not ours to write", true, EACCES, {68}},
-      {"a busy device is its own failure", true, EBUSY, {70}},
+      {"no device node", false, 0, {68}, "printer", none},
+      {"no port behind the node", true, ENXIO, {68}, "printer", none},
+      {"no driver", true, ENODEV, {68}, "printer", none},
+      {"not ours to write", true, EACCES, {68}, "printer", none},
+      {"a busy device is its own failure", true, EBUSY, {70}, "/dev/lp0", "Device or resource busy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto port = std::make_shared<FakePort>();
     port->exists = c.exists;
     port->openError = c.openError;
-    EXPECT_EQ(PrintLine(Routed(port)), c.numbers);
+    FailureWhy why;
+    EXPECT_EQ(PrintLine(Routed(port), &why), c.numbers);
+    EXPECT_EQ(why.subject, c.subject);
+    EXPECT_EQ(why.reason, c.reason);
   }
 }
 
@@ -225,7 +235,10 @@ TEST(PrinterRoutes, ANamedPrinterFileComesFirstAndNothingAtAllIsNoPrinter) {
   settings.printerPath = "/dev/null";
   EXPECT_TRUE(PrintLine(settings).empty());
   EXPECT_EQ(port->received, "");
-  EXPECT_EQ(PrintLine(ChannelSettings{}), std::vector<int>{68});
+  FailureWhy why;
+  EXPECT_EQ(PrintLine(ChannelSettings{}, &why), std::vector<int>{68});
+  EXPECT_EQ(why.subject, "printer");
+  EXPECT_EQ(why.reason, "No printer is set; set PRINTER=NAME, see lpstat -e, or FOLIMATIC_PRINTER=FILE");
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ struct TargetCase {
   // that met the failure.
   const char* operation;
   const char* step;
+  // The system's reason on the stderr line, "" for none; null: whatever it
+  // is (it differs between root and other users).
+  const char* reason = nullptr;
 };
 
 constexpr const char* kZone = "channels.PrinterWrite(\"\", Ending::NextZone);";
@@ -116,6 +119,12 @@ TEST_P(PrinterTargets, FailAtTheirStepWithTheirNumber) {
   SetImmutable(folder.PathOf(target), false);
 
   EXPECT_EQ(end.status, 1);
+  const std::string said = "folimatic: " + folder.PathOf(target) + ": " + c.text;
+  if (c.reason == nullptr) {
+    EXPECT_EQ(end.report.substr(0, said.size() + 2), said + " (") << end.report;
+  } else {
+    EXPECT_EQ(end.report, *c.reason ? said + " (" + c.reason + ")" : said);
+  }
   const Screen& screen = sc.screen();
   const int row = HaltRow(screen);
   ASSERT_EQ(row, c.row) << ScreenText(screen);
@@ -135,12 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
     App, PrinterTargets,
     ::testing::Values(
         TargetCase{"missing_folder", [](TempFolder&, std::string&) { return std::string("no-such-folder/out.prn"); },
-                   "Device unavailable", 12, "0006", kZone},
+                   "Device unavailable", 12, "0006", kZone, "No such file or directory"},
         TargetCase{"folder", [](TempFolder& f, std::string&) {
                      std::filesystem::create_directory(f.PathOf("spool"));
                      return std::string("spool");
                    },
-                   "Device unavailable", 12, "0006", kZone},
+                   "Device unavailable", 12, "0006", kZone, "Is a directory"},
         TargetCase{"read_only_capture_file",
                    [](TempFolder& f, std::string& skip) {
                      const std::string path = f.Write("out.prn", "kept\r\n");
@@ -154,10 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "Device unavailable", 12, "0006", kZone},
         TargetCase{"the_source_itself", [](TempFolder&, std::string&) { return std::string("./src.txt"); },
-                   "File already open", 12, "0006", kZone},
+                   "File already open", 12, "0006", kZone, ""},
         TargetCase{"a_full_device_meets_the_first_line",
                    [](TempFolder&, std::string&) { return std::string("/dev/full"); }, "Device I/O error", 12,
-                   "0006", kLine},
+                   "0006", kLine, "No space left on device"},
         TargetCase{"a_capture_file_on_a_full_disk_meets_the_close",
                    [](TempFolder&, std::string&) {
                      // past the file-size limit, which is taken as a full disk
@@ -167,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ::setrlimit(RLIMIT_FSIZE, &limit);
                      return std::string("out.prn");
                    },
-                   "Disk full", 19, "0007", kClose}),
+                   "Disk full", 19, "0007", kClose, "File too large"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
