@@ -871,6 +871,25 @@ TEST_F(PrintThroughCups, TheCommandLinesDestinationCopiesTitleAndOptionsGoWithTh
   }
 }
 
+// The print command from a shell: its -d, -n, -t and -o reach the scheduler
+// with the job, and nothing is said on success.
+TEST_F(PrintThroughCups, ThePrintCommandsOptionsReachTheScheduler) {
+  if (const std::string why = StartScheduler(); !why.empty()) GTEST_SKIP() << "CUPS cannot run here: " << why;
+  SocketPrinter printer;
+  ASSERT_TRUE(printer.Listening());
+  AddQueue("held", printer);
+  ASSERT_EQ(Admin({"cupsdisable", "held"}), 0) << temp_->Read("admin.out");
+  std::ofstream("source.txt", std::ios::binary) << "one\r\n\ftwo\r\n";
+  const std::string command = "'" FOLIMATIC_BINARY "' print -q -d held -n 2 -t T -o job-priority=70 -p 2 source.txt"
+                              " </dev/null >out.txt 2>err.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0) << temp_->Read("err.txt");
+  EXPECT_EQ(temp_->Read("err.txt"), "");
+  const JobSeen job = Jobs().back();
+  EXPECT_EQ(job.title, "T");
+  EXPECT_EQ(JobAttribute(job.id, "copies"), "2");
+  EXPECT_EQ(JobAttribute(job.id, "job-priority"), "70");
+}
+
 // Every printer failure ends the real program with status 1 and one line on
 // standard error: the printer by the name the user knows it by, the error's
 // message, and the system's or CUPS's reason, with what to set when there is
