@@ -75,6 +75,20 @@ void Catch(int signal, void (*handler)(int), bool restart) {
   sigaction(signal, &action, nullptr);
 }
 
+// Signals whose own action ends the program, besides the end requests: they
+// end it the same way. Crashes (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+// SIGTRAP, SIGSYS) stay crashes; SIGPIPE and SIGXFSZ are ignored, so that
+// the write they stand for fails instead.
+constexpr int kOtherEnds[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT};
+
+// Catches an ending signal unless it was ignored when the program started:
+// then it would not have ended it.
+void CatchUnlessIgnored(int signal) {
+  struct sigaction current {};
+  if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+  Catch(signal, OnEnd, false);
+}
+
 // The leave bytes, as far as the terminal takes them without waiting long.
 void WriteLeaveBytes() {
   const int length = leaveLength;
@@ -98,6 +112,8 @@ void Install() {
   Catch(SIGQUIT, OnEnd, false);
   Catch(SIGTERM, OnEnd, false);
   Catch(SIGHUP, OnEnd, false);
+  for (const int signal : kOtherEnds) CatchUnlessIgnored(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) CatchUnlessIgnored(signal);
   // Not restarted: after the stop, a blocked open or read comes back to
   // its caller's ThrowIfEnding, which has the screen drawn again.
   Catch(SIGTSTP, OnSuspend, false);

@@ -1,5 +1,7 @@
 // Signals that reach the program: the end requests (Ctrl-C, Ctrl-\, SIGTERM,
-// SIGHUP), suspension (Ctrl-Z), resumption and resizes. The end handlers
+// SIGHUP, and every other signal whose own action would end the program:
+// SIGUSR1, SIGALRM, SIGXCPU, the real-time signals ...), suspension (Ctrl-Z),
+// resumption and resizes. The end handlers
 // only note what came and wake whoever waits; the program acts on it at its
 // next check. Ctrl-Z is answered in its handler, at once, wherever the
 // program waits (an open or a read of a named pipe included), unless the

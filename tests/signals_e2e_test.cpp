@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -221,6 +222,24 @@ class SignalsEndToEndTest : public ::testing::Test {
     EXPECT_TRUE(written.ends_with("\r\n")) << "the last line is cut";
   }
 
+  // An end asked for during the format job, by the signal sent (or, for
+  // 0, the key typed): the program's status, the terminal's modes as they
+  // were, the screen cleared and whole lines in the new file.
+  void ExpectEndDuringAJob(int signal, const char* key, const std::string& status) {
+    TearDown();
+    SetUp();
+    StartProgram();
+    StartFormatJob();
+    if (signal == 0) {
+      session_->SendKeys({key});
+    } else {
+      ASSERT_EQ(kill(pid_, signal), 0);
+    }
+    EXPECT_EQ(Finish(), status);
+    ExpectClearedScreen();
+    ExpectWholeLinesWritten();
+  }
+
   static std::string* text_;
   static std::string* expected_;
   std::optional<TempFolder> folder_;
@@ -247,18 +266,17 @@ TEST_F(SignalsEndToEndTest, EndRequestsDuringAJobRestoreTheTerminalAndKeepWholeL
                         Case{"SIGTERM", SIGTERM, "", "143"}, Case{"SIGHUP", SIGHUP, "", "129"},
                         Case{"SIGQUIT", SIGQUIT, "", "131"}}) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    StartProgram();
-    StartFormatJob();
-    if (c.signal == 0) {
-      session_->SendKeys({c.key});
-    } else {
-      ASSERT_EQ(kill(pid_, c.signal), 0);
-    }
-    EXPECT_EQ(Finish(), c.status);
-    ExpectClearedScreen();
-    ExpectWholeLinesWritten();
+    ExpectEndDuringAJob(c.signal, c.key, c.status);
+  }
+}
+
+// Every other signal whose own action would end the program (a CPU time
+// limit's SIGXCPU among them) ends it as SIGTERM does.
+TEST_F(SignalsEndToEndTest, EveryOtherEndingSignalEndsItAsSigtermDoes) {
+  for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGRTMIN,
+                           SIGRTMAX}) {
+    SCOPED_TRACE(strsignal(signal));
+    ExpectEndDuringAJob(signal, "", std::to_string(128 + signal));
   }
 }
 
