@@ -39,6 +39,11 @@ class FileChannel::Source final : public ByteSource {
     signals::ThrowIfEnding();
     if (channel_.whileWaiting_) channel_.BeforeRead();
     for (;;) {
+      // A pipe or device with nothing to give is waited for together with
+      // the signals: an end request ends the wait, a resize redraws.
+      if (!channel_.regular_) {
+        while (!signals::WaitForDescriptor(channel_.fd_, POLLIN, -1)) signals::ThrowIfEnding();
+      }
       const ssize_t count = channel_.io_.Read(channel_.fd_, into, size);
       if (count >= 0) return static_cast<std::size_t>(count);
       const int error = errno;
@@ -120,6 +125,9 @@ int FileChannel::OpenForWriting(const std::string& path, const IsOpen& isOpen) {
   used_ = written_ = 0;
   committed_ = 0;
   regular_ = S_ISREG(info.st_mode);
+  // A device or pipe may stop taking bytes for good: it is waited for
+  // together with the signals, and not at all when the job is given up.
+  if (!regular_) MakeNonBlocking(fd);
   if (regular_ && (behind_ = WriteBehind::Start(io_, fd))) {
     spare_ = std::make_unique<char[]>(kWriteBlockSize);
   }
@@ -180,6 +188,11 @@ void FileChannel::WriteAll(std::string_view first, std::string_view second, std:
       continue;
     }
     const int error = errno;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      signals::WaitForDescriptor(fd_, POLLOUT, -1);
+      signals::ThrowIfEnding();
+      continue;
+    }
     if (error == EINTR) {
       signals::ThrowIfEnding();
       continue;

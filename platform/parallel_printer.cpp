@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/error_numbers.h"
+#include "platform/signals.h"
 
 namespace folimatic {
 
@@ -65,6 +66,7 @@ int ParallelPrinter::Open() {
   if (fd_ >= 0) return 0;
   unreachable_ = false;
   waiting_ = false;
+  givingUp_ = false;
   const int fd = io_->Open(path_);
   if (fd >= 0) {
     fd_ = fd;
@@ -77,6 +79,7 @@ int ParallelPrinter::Open() {
 }
 
 int ParallelPrinter::Busy() {
+  if (givingUp_ || signals::PendingEnd() != 0) return 0;
   const auto now = io_->Now();
   if (!waiting_) {
     waiting_ = true;

@@ -5,6 +5,7 @@
 #include "platform/byte_scan.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +117,11 @@ class FilePrinter final : public PrinterPort {
     }
     file_ = FileIdentity{info.st_dev, info.st_ino};
     device_ = !S_ISREG(info.st_mode);
+    givingUp_ = false;
+    // A device or a pipe may stop taking bytes for good (out of paper, a
+    // reader that reads no more): its writes never block, and the waits
+    // for it are ended by every signal.
+    if (device_) MakeNonBlocking(fd_);
     if (!device_ && (behind_ = WriteBehind::Start(*io_, fd_))) {
       for (auto& block : blocks_) block = std::make_unique<char[]>(kBlockSize);
       committed_ = info.st_size;
@@ -160,6 +166,13 @@ class FilePrinter final : public PrinterPort {
     return file_;
   }
   bool WritesThrough() const override { return fd_ >= 0 && device_; }
+  // Nothing to take back: the bytes are out as they are written. From now
+  // on a device is not waited for, so that giving up the job sends only
+  // what it takes at once.
+  bool Cancel() override {
+    givingUp_ = true;
+    return false;
+  }
 
  private:
   static constexpr std::size_t kBlockSize = 1024 * 1024;
@@ -170,6 +183,9 @@ class FilePrinter final : public PrinterPort {
     return device_ ? kDeviceIoError : ErrorNumberForErrno(error, operation);
   }
 
+  // A device that takes nothing now is waited for until it does or a signal
+  // comes (with nothing written, so that the caller looks at the signals);
+  // not at all once an end is asked for or the job is given up.
   int WriteSome(const char* data, std::size_t size, std::size_t& written) const {
     const ssize_t count = io_->Write(fd_, data, size);
     if (count >= 0) {
@@ -177,6 +193,10 @@ class FilePrinter final : public PrinterPort {
       return 0;
     }
     if (errno == EINTR) return 0;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!givingUp_ && signals::PendingEnd() == 0) signals::WaitForDescriptor(fd_, POLLOUT, -1);
+      return 0;
+    }
     return Number(errno, Operation::PrinterWrite);
   }
 
@@ -206,6 +226,7 @@ class FilePrinter final : public PrinterPort {
   int fd_ = -1;
   FileIdentity file_;
   bool device_ = false;
+  bool givingUp_ = false;
   std::unique_ptr<WriteBehind> behind_;
   std::array<std::unique_ptr<char[]>, 2> blocks_;
   std::size_t filling_ = 0;  // the block that fills; the other one is the writer's

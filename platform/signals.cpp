@@ -1,6 +1,7 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -172,6 +173,13 @@ void DrainWake() {
 int WaitLimit(int milliseconds) {
   if (wakeRead >= 0) return milliseconds;
   return milliseconds < 0 ? kFlagLookMilliseconds : std::min(milliseconds, kFlagLookMilliseconds);
+}
+
+bool WaitForDescriptor(int fd, short events, int milliseconds) {
+  pollfd fds[2] = {{fd, events, 0}, {wakeRead, POLLIN, 0}};
+  const int ready = poll(fds, 2, WaitLimit(milliseconds));
+  if (fds[1].revents != 0) DrainWake();
+  return ready > 0 && fds[0].revents != 0;
 }
 
 TerminalHold::TerminalHold() { holds = holds + 1; }
