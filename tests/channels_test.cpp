@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -614,11 +614,14 @@ TEST_F(ChannelsTest, APipeThatTakesNothingIsGivenUpAtOnce) {
       RecordingErrorSink sink;
       Channels channels(sink, ChannelSettings{.printerPath = printer ? std::optional<std::string>(pipe) : std::nullopt,
                                               .utf8Names = true});
-      if (printer) {
-        channels.PrinterWrite("pending", Ending::SameLine);
-      } else {
-        channels.OpenForWriting(pipe, 2);
-        channels.WriteLine(2, "pending");
+      try {
+        if (printer) {
+          channels.PrinterWrite("pending", Ending::SameLine);
+        } else {
+          channels.OpenForWriting(pipe, 2);
+          channels.WriteLine(2, "pending");
+        }
+      } catch (const SinkRaised&) {
       }
       channels.Abandon();
       _exit(sink.Numbers().empty() ? 0 : 1);
