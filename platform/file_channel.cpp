@@ -40,6 +40,11 @@ class FileChannel::Source final : public ByteSource {
     signals::ThrowIfEnding();
     if (channel_.whileWaiting_) channel_.BeforeRead();
     for (;;) {
+      // A pipe or device with nothing to give is waited for together with
+      // the signals: an end request ends the wait, a resize redraws.
+      if (!channel_.regular_) {
+        while (!signals::WaitForDescriptor(channel_.fd_, POLLIN, -1)) signals::ThrowIfEnding();
+      }
       const ssize_t count = channel_.io_.Read(channel_.fd_, into, size);
       if (count >= 0) {
         channel_.bytesRead_ += static_cast<std::uint64_t>(count);
@@ -158,7 +163,7 @@ int FileChannel::OpenForWriting(const std::string& path, const IsOpen& isOpen) {
 int FileChannel::AdoptForWriting(int given, const IsOpen& isOpen) {
   constexpr Operation op = Operation::OpenForWriting;
   struct stat info {};
-  const int fd = ::fcntl(given, F_DUPFD_CLOEXEC, 0);
+  int fd = ::fcntl(given, F_DUPFD_CLOEXEC, 0);
   int number = 0;
   if (fd < 0 || io_.FileStat(fd, info) != 0) {
     openErrno_ = errno;
@@ -166,18 +171,31 @@ int FileChannel::AdoptForWriting(int given, const IsOpen& isOpen) {
   } else if (isOpen(info.st_dev, info.st_ino)) {
     number = kFileAlreadyOpen;
   }
-  // A regular file is written on from where the descriptor stands (at its
-  // end when it appends), so that what it held before stays.
-  const int flags = number == 0 ? ::fcntl(fd, F_GETFL) : 0;
-  off_t start = 0;
-  if (number == 0 && S_ISREG(info.st_mode)) {
-    start = (flags & O_APPEND) != 0 ? info.st_size : ::lseek(fd, 0, SEEK_CUR);
-    if (start < 0) start = info.st_size;
-  }
   if (number) {
     if (fd >= 0) io_.Close(fd);
     return number;
   }
+  if (!S_ISREG(info.st_mode)) {
+    // A pipe or a terminal is written without waiting for good: through an
+    // opening of its own, so that this never changes how the shell and
+    // whoever else shares the given descriptor write to it. Where there is
+    // none to have (a socket), the given one is written as it is.
+    const std::string own = "/proc/self/fd/" + std::to_string(given);
+    // (not waiting for a reader: a pipe whose reader is gone is written as given)
+    if (const int reopened = ::open(own.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); reopened >= 0) {
+      io_.Close(fd);
+      fd = reopened;
+    } else {
+      shared_ = true;
+    }
+    StartWriting(fd, info, 0);
+    return 0;
+  }
+  // A regular file is written on from where the descriptor stands (at its
+  // end when it appends), so that what it held before stays.
+  const int flags = ::fcntl(fd, F_GETFL);
+  off_t start = (flags & O_APPEND) != 0 ? info.st_size : ::lseek(fd, 0, SEEK_CUR);
+  if (start < 0) start = info.st_size;
   StartWriting(fd, info, start);
   appends_ = (flags & O_APPEND) != 0;
   return 0;
@@ -189,6 +207,9 @@ void FileChannel::StartWriting(int fd, const struct stat& info, off_t start) {
   committed_ = start;
   appends_ = true;
   regular_ = S_ISREG(info.st_mode);
+  // A device or pipe may stop taking bytes for good: it is waited for
+  // together with the signals, and not at all when the job is given up.
+  if (!regular_ && !shared_) MakeNonBlocking(fd);
   if (regular_ && (behind_ = WriteBehind::Start(io_, fd))) {
     spare_ = std::make_unique<char[]>(kWriteBlockSize);
   }
@@ -251,6 +272,11 @@ void FileChannel::WriteAll(std::string_view first, std::string_view second, std:
       continue;
     }
     const int error = errno;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      signals::WaitForDescriptor(fd_, POLLOUT, -1);
+      signals::ThrowIfEnding();
+      continue;
+    }
     if (error == EINTR) {
       signals::ThrowIfEnding();
       continue;
@@ -298,6 +324,7 @@ int FileChannel::Release() {
   committed_ = 0;
   regular_ = false;
   appends_ = true;
+  shared_ = false;
   bytesRead_ = size_ = 0;
   fd_ = -1;
   device_ = 0;

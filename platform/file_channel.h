@@ -157,6 +157,8 @@ class FileChannel {
   // A descriptor that does not append goes back to the end of the last
   // whole unit after a cut back.
   bool appends_ = true;
+  // The descriptor's open file is also another's: its flags stay as they are.
+  bool shared_ = false;
   int openErrno_ = 0;
   std::uint64_t bytesRead_ = 0;
   std::uint64_t size_ = 0;

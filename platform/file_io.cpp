@@ -25,6 +25,11 @@ class SystemIo final : public FileIo {
 
 std::shared_ptr<FileIo> SystemFileIo() { return std::make_shared<SystemIo>(); }
 
+void MakeNonBlocking(int fd) noexcept {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
 bool WriteQuietly(FileIo& io, int fd, const char* data, std::size_t size, std::size_t& done) noexcept {
   // Interrupted calls while closing down are tried again this often.
   constexpr int kAttempts = 100;

@@ -31,6 +31,10 @@ class FileIo {
 // The real calls.
 std::shared_ptr<FileIo> SystemFileIo();
 
+// Makes the writes to `fd` come back at once when they would wait (EAGAIN):
+// for a device or pipe, whose waits are made together with the signals'.
+void MakeNonBlocking(int fd) noexcept;
+
 // Writes [done, size) of `data` for a job that is given up: an interrupted
 // write is made again a limited number of times, and nothing is raised.
 // True when all of it went out; `done` tells how much did.

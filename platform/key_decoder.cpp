@@ -32,6 +32,28 @@ bool IsPrivateSequence(std::string_view in) {
 // position (R), its status (n), its attributes (c).
 bool IsReportFinal(char final) { return final == 'R' || final == 'n' || final == 'c'; }
 
+// The openers of control sequences and control strings in their one-byte
+// (8-bit) form: CSI, OSC, DCS, SOS, PM and APC. The letter that follows an
+// escape in their 7-bit form, or 0.
+char OpenerLetter(unsigned char control) {
+  switch (control) {
+    case 0x9B:
+    case 0x9D:
+    case 0x90:
+    case 0x98:
+    case 0x9E:
+    case 0x9F:
+      return static_cast<char>(control - 0x40);
+    default:
+      return 0;
+  }
+}
+
+// The string terminator in its one-byte form (its 7-bit form is ESC \).
+constexpr unsigned char kStringTerminator = 0x9C;
+// The lead byte of U+0080 to U+00BF in UTF-8, the 8-bit controls among them.
+constexpr unsigned char kC1Lead = 0xC2;
+
 // The key of a CSI sequence ending in '~' (or the modified forms '^', '@'
 // and '$'), by its first parameter.
 SpecialKey TildeKey(int number) {
@@ -105,7 +127,26 @@ std::optional<KeyEvent> KeyDecoder::Next() {
 }
 
 bool KeyDecoder::HoldingSequence() const {
-  return string_ != String::None || (held_.size() >= 2 && held_[0] == kEsc && held_[1] == '[');
+  if (string_ != String::None) return true;
+  if (held_.size() >= 2 && held_[0] == kEsc && held_[1] == '[') return true;
+  // In UTF-8 the first byte of an 8-bit opener may come a read before the
+  // second: it waits as long as a sequence begun.
+  return utf8_ && held_.size() == 1 && static_cast<unsigned char>(held_[0]) == kC1Lead;
+}
+
+bool KeyDecoder::SpellOut(std::size_t at) {
+  std::size_t width = 1;
+  auto control = static_cast<unsigned char>(held_[at]);
+  if (utf8_) {
+    if (control != kC1Lead || at + 1 >= held_.size()) return false;
+    control = static_cast<unsigned char>(held_[at + 1]);
+    width = 2;
+  }
+  const char letter = OpenerLetter(control);
+  if (letter == 0) return false;
+  const char spelled[2] = {kEsc, letter};
+  held_.replace(at, width, spelled, 2);
+  return true;
 }
 
 void KeyDecoder::Flush() { Decode(true); }
@@ -120,6 +161,17 @@ std::size_t KeyDecoder::SkipString(std::size_t start) {
   for (std::size_t i = start; i < held_.size(); ++i) {
     const char c = held_[i];
     if (c == kBell && string_ == String::Command) {
+      string_ = String::None;
+      return i + 1;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    if (utf8_ && u == kC1Lead) {
+      if (i + 1 == held_.size()) return i;  // may be the first half of ST: kept
+      if (static_cast<unsigned char>(held_[i + 1]) != kStringTerminator) continue;
+      string_ = String::None;
+      return i + 2;
+    }
+    if (!utf8_ && u == kStringTerminator) {
       string_ = String::None;
       return i + 1;
     }
@@ -140,7 +192,9 @@ void KeyDecoder::Decode(bool final) {
       if (string_ != String::None) break;
       continue;
     }
-    const auto b = static_cast<unsigned char>(held_[start]);
+    auto b = static_cast<unsigned char>(held_[start]);
+    // An opener in its 8-bit form is decoded as its 7-bit form.
+    if (b >= 0x80 && SpellOut(start)) b = kEsc;
     std::optional<KeyEvent> key;
     std::size_t length = 1;
     if (b == kEsc) {

@@ -1,7 +1,9 @@
 // Turns the bytes a terminal sends for key presses into key events: plain
 // characters, control keys, and the escape sequences of the cursor, editing
 // and function keys. The terminal's replies and reports (control strings,
-// cursor-position and device-attribute reports) are dropped whole: they are
+// cursor-position and device-attribute reports) are dropped whole, in their
+// 7-bit and their 8-bit forms (one byte each for CSI, OSC, DCS, SOS, PM, APC
+// and ST; in a UTF-8 terminal the characters U+0080 to U+009F): they are
 // never keys. It reads no device and keeps no clock: the caller feeds the
 // bytes as they come and, when what is held has waited longer than its rest
 // takes to arrive, calls Flush (an escape alone then becomes the Escape key).
@@ -61,14 +63,18 @@ class KeyDecoder {
   // Skips the body of a control string from `start`; where the held bytes
   // go on after it, or held_.size() when it has not ended yet.
   std::size_t SkipString(std::size_t start);
+  // When the bytes at `at` are an opener in its 8-bit form, puts its 7-bit
+  // form (an escape and a letter) in their place; false when they are not
+  // one, or not all of it has come.
+  bool SpellOut(std::size_t at);
   std::size_t DecodeUtf8(std::optional<KeyEvent>& key) const;
 
   bool utf8_;
   std::vector<KeySequence> known_;
   std::string held_;
   std::deque<KeyEvent> keys_;
-  // A control string being skipped: one ended by ST (ESC \) alone, or an
-  // operating-system command, which BEL ends too.
+  // A control string being skipped: one ended by ST (ESC \, or its 8-bit
+  // form) alone, or an operating-system command, which BEL ends too.
   enum class String : std::uint8_t { None, UpToTerminator, Command };
   String string_ = String::None;
 };

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/error_numbers.h"
+#include "platform/signals.h"
 
 namespace folimatic {
 
@@ -67,6 +68,7 @@ int ParallelPrinter::Open() {
   error_ = 0;
   unreachable_ = false;
   waiting_ = false;
+  givingUp_ = false;
   const int fd = io_->Open(path_);
   if (fd >= 0) {
     fd_ = fd;
@@ -79,6 +81,7 @@ int ParallelPrinter::Open() {
 }
 
 int ParallelPrinter::Busy() {
+  if (givingUp_ || signals::PendingEnd() != 0) return 0;
   const auto now = io_->Now();
   if (!waiting_) {
     waiting_ = true;

@@ -48,11 +48,18 @@ class ParallelPrinter final : public PrinterPort {
 
   int Open() override;
   // Answers 0 with nothing written while the printer is busy, after a short
-  // wait; 24 once it has been busy for longer than the timeout.
+  // wait (none once an end is asked for or the job is given up); 24 once it
+  // has been busy for longer than the timeout.
   int Write(const char* data, std::size_t size, std::size_t& written) override;
   int Close() override;
   bool WritesThrough() const override { return true; }
   FailureWhy Why() const override;
+  // Nothing to take back: from now on a busy printer is not waited for, so
+  // that giving up the job sends only what it takes at once.
+  bool Cancel() override {
+    givingUp_ = true;
+    return false;
+  }
 
   // The last Open failed because no printer can be reached through the
   // path (no port behind it, or not ours to use).
@@ -68,6 +75,7 @@ class ParallelPrinter final : public PrinterPort {
   int error_ = 0;  // the errno of the last failure, when it had one
   bool unreachable_ = false;
   bool waiting_ = false;
+  bool givingUp_ = false;
   ParallelIo::Clock::time_point busySince_{};
 };
 

@@ -5,6 +5,7 @@
 #include "platform/byte_scan.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,11 @@ class FilePrinter final : public PrinterPort {
     }
     file_ = FileIdentity{info.st_dev, info.st_ino};
     device_ = !S_ISREG(info.st_mode);
+    givingUp_ = false;
+    // A device or a pipe may stop taking bytes for good (out of paper, a
+    // reader that reads no more): its writes never block, and the waits
+    // for it are ended by every signal.
+    if (device_) MakeNonBlocking(fd_);
     if (!device_ && (behind_ = WriteBehind::Start(*io_, fd_))) {
       for (auto& block : blocks_) block = std::make_unique<char[]>(kBlockSize);
       committed_ = info.st_size;
@@ -172,6 +178,13 @@ class FilePrinter final : public PrinterPort {
   }
   bool WritesThrough() const override { return fd_ >= 0 && device_; }
   FailureWhy Why() const override { return {path_, error_ != 0 ? std::strerror(error_) : ""}; }
+  // Nothing to take back: the bytes are out as they are written. From now
+  // on a device is not waited for, so that giving up the job sends only
+  // what it takes at once.
+  bool Cancel() override {
+    givingUp_ = true;
+    return false;
+  }
 
  private:
   static constexpr std::size_t kBlockSize = 1024 * 1024;
@@ -182,6 +195,9 @@ class FilePrinter final : public PrinterPort {
     return device_ ? kDeviceIoError : ErrorNumberForErrno(error, operation);
   }
 
+  // A device that takes nothing now is waited for until it does or a signal
+  // comes (with nothing written, so that the caller looks at the signals);
+  // not at all once an end is asked for or the job is given up.
   int WriteSome(const char* data, std::size_t size, std::size_t& written) {
     const ssize_t count = io_->Write(fd_, data, size);
     if (count >= 0) {
@@ -189,6 +205,10 @@ class FilePrinter final : public PrinterPort {
       return 0;
     }
     if (errno == EINTR) return 0;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!givingUp_ && signals::PendingEnd() == 0) signals::WaitForDescriptor(fd_, POLLOUT, -1);
+      return 0;
+    }
     return Number(error_ = errno, Operation::PrinterWrite);
   }
 
@@ -220,6 +240,7 @@ class FilePrinter final : public PrinterPort {
   FileIdentity file_;
   bool device_ = false;
   int error_ = 0;  // the errno of the last failure
+  bool givingUp_ = false;
   std::unique_ptr<WriteBehind> behind_;
   std::array<std::unique_ptr<char[]>, 2> blocks_;
   std::size_t filling_ = 0;  // the block that fills; the other one is the writer's

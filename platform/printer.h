@@ -126,9 +126,9 @@ class PrinterPort {
   // When the job is given up (the return to the main menu, every end of
   // the program), before anything pending is sent: drops the open job so
   // that nothing of it prints and lets go of the port, never raising; true
-  // when the port could. False, with nothing done, for a port whose bytes
-  // are out as they are written: what is pending is then sent as far as it
-  // goes and the port closed as usual.
+  // when the port could. False for a port whose bytes are out as they are
+  // written: what is pending is then sent as far as the port takes it
+  // without waiting, and the port closed as usual.
   virtual bool Cancel() { return false; }
 
   // The name the next job is known by where jobs have names (a CUPS queue).

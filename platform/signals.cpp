@@ -1,6 +1,7 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +76,20 @@ void Catch(int signal, void (*handler)(int), bool restart) {
   sigaction(signal, &action, nullptr);
 }
 
+// Signals whose own action ends the program, besides the end requests: they
+// end it the same way. Crashes (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+// SIGTRAP, SIGSYS) stay crashes; SIGPIPE and SIGXFSZ are ignored, so that
+// the write they stand for fails instead.
+constexpr int kOtherEnds[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT};
+
+// Catches an ending signal unless it was ignored when the program started:
+// then it would not have ended it.
+void CatchUnlessIgnored(int signal) {
+  struct sigaction current {};
+  if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+  Catch(signal, OnEnd, false);
+}
+
 // The leave bytes, as far as the terminal takes them without waiting long.
 void WriteLeaveBytes() {
   const int length = leaveLength;
@@ -98,6 +113,8 @@ void Install() {
   Catch(SIGQUIT, OnEnd, false);
   Catch(SIGTERM, OnEnd, false);
   Catch(SIGHUP, OnEnd, false);
+  for (const int signal : kOtherEnds) CatchUnlessIgnored(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) CatchUnlessIgnored(signal);
   // Not restarted: after the stop, a blocked open or read comes back to
   // its caller's ThrowIfEnding, which has the screen drawn again.
   Catch(SIGTSTP, OnSuspend, false);
@@ -156,6 +173,13 @@ void DrainWake() {
 int WaitLimit(int milliseconds) {
   if (wakeRead >= 0) return milliseconds;
   return milliseconds < 0 ? kFlagLookMilliseconds : std::min(milliseconds, kFlagLookMilliseconds);
+}
+
+bool WaitForDescriptor(int fd, short events, int milliseconds) {
+  pollfd fds[2] = {{fd, events, 0}, {wakeRead, POLLIN, 0}};
+  const int ready = poll(fds, 2, WaitLimit(milliseconds));
+  if (fds[1].revents != 0) DrainWake();
+  return ready > 0 && fds[0].revents != 0;
 }
 
 TerminalHold::TerminalHold() { holds = holds + 1; }

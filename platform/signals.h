@@ -1,5 +1,7 @@
 // Signals that reach the program: the end requests (Ctrl-C, Ctrl-\, SIGTERM,
-// SIGHUP), suspension (Ctrl-Z), resumption and resizes. The end handlers
+// SIGHUP, and every other signal whose own action would end the program:
+// SIGUSR1, SIGALRM, SIGXCPU, the real-time signals ...), suspension (Ctrl-Z),
+// resumption and resizes. The end handlers
 // only note what came and wake whoever waits; the program acts on it at its
 // next check. Ctrl-Z is answered in its handler, at once, wherever the
 // program waits (an open or a read of a named pipe included), unless the
@@ -39,6 +41,11 @@ void DrainWake();
 // A poll's timeout in milliseconds (-1: none), cut short when there is no
 // wake descriptor, so that the flags are looked at again soon.
 int WaitLimit(int milliseconds);
+// Waits until `fd` is ready for `events` (POLLIN, POLLOUT), a signal came or
+// `milliseconds` passed (-1: no limit); true when the descriptor is ready,
+// or in error, so that the call made next tells which. The wake descriptor
+// is emptied: the caller looks at the flags next (ThrowIfEnding).
+bool WaitForDescriptor(int fd, short events, int milliseconds);
 
 // The terminal that Ctrl-Z gives back: its descriptor, the modes the shell
 // gave it and the program's own.

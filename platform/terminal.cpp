@@ -134,6 +134,26 @@ void Terminal::SetToneOutput(std::unique_ptr<ToneOutput> tones) {
 
 Clock::time_point Terminal::Now() { return Clock::now(); }
 
+short Terminal::Wait(int fd, short events, std::optional<Clock::time_point> deadline, Acts acts) {
+  Act(acts);
+  const int timeout = deadline ? MillisecondsUntil(Now(), *deadline) : -1;
+  const bool woken = acts != Acts::Nothing;
+  pollfd fds[2] = {{fd, events, 0}, {woken ? signals::WakeDescriptor() : -1, POLLIN, 0}};
+  const int ready = poll(fds, 2, woken ? signals::WaitLimit(timeout) : timeout);
+  if (fds[1].revents != 0) signals::DrainWake();
+  Act(acts);
+  return ready > 0 ? fds[0].revents : 0;
+}
+
+void Terminal::Act(Acts acts) {
+  if (acts == Acts::Nothing) return;
+  if (signals::PendingEnd() != 0) {
+    needFull_ = true;  // what the terminal shows is no longer known
+    signals::ThrowIfEnding();
+  }
+  if (acts == Acts::Everything) ServiceSignals();
+}
+
 void Terminal::ServiceSignals() {
   signals::ThrowIfEnding();
   if (signals::TakeSuspend()) Suspend();
@@ -169,11 +189,8 @@ void Terminal::WaitUntilLargeEnough() {
     }
     bool resized = false;
     while (!resized) {
-      pollfd wake{signals::WakeDescriptor(), POLLIN, 0};
-      poll(&wake, 1, signals::WaitLimit(-1));
-      signals::DrainWake();
-      // Only an end is acted on here: a redraw asked for now is this loop's.
-      if (signals::PendingEnd() != 0) signals::ThrowIfEnding();
+      // Only an end is acted on there: a redraw asked for now is this loop's.
+      Wait(-1, 0, std::nullopt, Acts::Ends);
       if (signals::TakeSuspend()) {
         signals::StopWithTerminalGivenBack();
         resized = true;
@@ -281,27 +298,15 @@ void Terminal::WriteAll(const std::string& bytes) {
     if (written > 0) {
       done += static_cast<std::size_t>(written);
       // A write cut short by an end request: the rest could block again.
-      if (done < bytes.size() && signals::PendingEnd() != 0) {
-        needFull_ = true;
-        signals::ThrowIfEnding();
-      }
+      if (done < bytes.size()) Act(Acts::Ends);
       continue;
     }
     if (written < 0 && errno == EINTR) {
-      if (signals::PendingEnd() != 0) {
-        needFull_ = true;  // what the terminal shows is no longer known
-        signals::ThrowIfEnding();
-      }
+      Act(Acts::Ends);
       continue;
     }
     if (written < 0 && errno == EAGAIN) {
-      pollfd fds[2] = {{kOutput, POLLOUT, 0}, {signals::WakeDescriptor(), POLLIN, 0}};
-      poll(fds, 2, signals::WaitLimit(-1));
-      if (fds[1].revents != 0) signals::DrainWake();
-      if (signals::PendingEnd() != 0) {
-        needFull_ = true;
-        signals::ThrowIfEnding();
-      }
+      Wait(kOutput, POLLOUT, std::nullopt, Acts::Ends);
       continue;
     }
     Gone();  // EIO, ENXIO, EPIPE or nothing written: nobody reads any more
@@ -312,8 +317,9 @@ void Terminal::WriteBestEffort(const std::string& bytes) {
   if (gone_) return;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    pollfd out{kOutput, POLLOUT, 0};
-    if (poll(&out, 1, kCloseWaitMilliseconds) <= 0 || (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+    const auto until = Now() + std::chrono::milliseconds(kCloseWaitMilliseconds);
+    const short ready = Wait(kOutput, POLLOUT, until, Acts::Nothing);
+    if (ready == 0 || (ready & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
     const ssize_t written = write(kOutput, bytes.data() + done, bytes.size() - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
@@ -390,7 +396,6 @@ void Terminal::ReadInput() {
 std::optional<KeyEvent> Terminal::WaitKey(std::optional<Clock::time_point> deadline) {
   bool looked = false;
   for (;;) {
-    ServiceSignals();
     if (auto key = decoder_.Next()) return key;
     const Clock::time_point now = Now();
     const Clock::time_point heldUntil = heldSince_ + (decoder_.HoldingSequence() ? kSequenceWait : kEscapeWait);
@@ -401,15 +406,11 @@ std::optional<KeyEvent> Terminal::WaitKey(std::optional<Clock::time_point> deadl
     if (deadline && now >= *deadline && looked) return std::nullopt;
     std::optional<Clock::time_point> wakeAt = deadline;
     if (decoder_.Holding() && (!wakeAt || heldUntil < *wakeAt)) wakeAt = heldUntil;
-    const int timeout = wakeAt ? MillisecondsUntil(now, *wakeAt) : -1;
-    pollfd fds[2] = {{kInput, POLLIN, 0}, {signals::WakeDescriptor(), POLLIN, 0}};
-    const int ready = poll(fds, 2, signals::WaitLimit(timeout));
+    const short ready = Wait(kInput, POLLIN, wakeAt, Acts::Everything);
     looked = true;
-    if (ready <= 0) continue;  // timed out or interrupted by a signal
-    if (fds[1].revents != 0) signals::DrainWake();
-    if ((fds[0].revents & POLLIN) != 0) {
+    if ((ready & POLLIN) != 0) {
       ReadInput();
-    } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    } else if ((ready & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
       Gone();
     }
   }
@@ -417,29 +418,19 @@ std::optional<KeyEvent> Terminal::WaitKey(std::optional<Clock::time_point> deadl
 
 bool Terminal::WaitUntilKeyWaits(Clock::time_point deadline) {
   for (;;) {
-    ServiceSignals();
     // A key decoded, or one begun; a reply that has begun is no key.
     if (decoder_.HasKey() || (decoder_.Holding() && !decoder_.HoldingSequence())) return true;
-    const Clock::time_point now = Now();
-    if (now >= deadline) return false;
+    if (Now() >= deadline) return false;
     // Only looked at: the key stays in the terminal for whoever reads next,
     // the shell included.
-    pollfd fds[2] = {{kInput, POLLIN, 0}, {signals::WakeDescriptor(), POLLIN, 0}};
-    if (poll(fds, 2, signals::WaitLimit(MillisecondsUntil(now, deadline))) <= 0) continue;
-    if (fds[1].revents != 0) signals::DrainWake();
-    if ((fds[0].revents & POLLIN) != 0) return true;
-    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) Gone();
+    const short ready = Wait(kInput, POLLIN, deadline, Acts::Everything);
+    if ((ready & POLLIN) != 0) return true;
+    if ((ready & (POLLHUP | POLLERR | POLLNVAL)) != 0) Gone();
   }
 }
 
 void Terminal::SleepUntil(Clock::time_point until) {
-  for (;;) {
-    ServiceSignals();
-    const Clock::time_point now = Now();
-    if (now >= until) return;
-    pollfd wake{signals::WakeDescriptor(), POLLIN, 0};
-    if (poll(&wake, 1, signals::WaitLimit(MillisecondsUntil(now, until))) > 0) signals::DrainWake();
-  }
+  while (Now() < until) Wait(-1, 0, until, Acts::Everything);
 }
 
 void Terminal::Sound(int hertz, Clock::duration length) { tones_->Play(hertz, length); }

@@ -58,9 +58,20 @@ class Terminal : public ConsoleBackend {
 
   Terminal(const termios& original, bool utf8, std::vector<KeySequence> known);
 
+  // What of the signals' requests a wait acts on: nothing (while closing),
+  // the end requests alone (while the screen is sent, or the notice of a
+  // terminal too small stands), or everything.
+  enum class Acts { Nothing, Ends, Everything };
+
   void EnterRawMode();
   void QuerySize();
   bool LargeEnough() const { return columns_ >= kColumns && rows_ >= kRows - 1; }
+  // The one wait of the terminal: until `fd` is ready for `events` (-1: no
+  // descriptor), a signal comes (unless it acts on nothing) or `deadline`
+  // passes (none: no limit). Before and after it, it acts on the signals as
+  // `acts` says. The descriptor's poll events, 0 when it is not ready.
+  short Wait(int fd, short events, std::optional<Clock::time_point> deadline, Acts acts);
+  void Act(Acts acts);
   // Acts on the signals that came: ends, suspends, redraws.
   void ServiceSignals();
   // After a resize or a resumption: the screen drawn afresh.

@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "tests/support/failing_file_io.h"
 #include "tests/support/recording_error_sink.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace folimatic {
 namespace {
@@ -33,6 +36,8 @@ using testing::FailingFileIo;
 using testing::RecordingErrorSink;
 using testing::SinkRaised;
 using testing::TempFolder;
+using testing::WaitFor;
+using namespace std::chrono_literals;
 
 // Each test runs in a fresh folder of its own, its working directory.
 class ChannelsTest : public ::testing::Test {
@@ -584,6 +589,53 @@ TEST_F(ChannelsTest, AnEndRequestStopsAtTheNextBlockAndKeepsTheLinesWritten) {
   std::string expected;
   for (int n = 0; n < written; ++n) expected += "source line " + std::to_string(n) + "\r\n";
   EXPECT_TRUE(Read("new.txt") == expected);
+}
+
+// A named pipe whose reader reads nothing more, as the printer and as the new
+// file, already full: giving the job up (the return to the main menu) sends
+// it nothing more and lets it go at once. Run in a child process, which is
+// killed when it hangs.
+TEST_F(ChannelsTest, APipeThatTakesNothingIsGivenUpAtOnce) {
+  for (const bool printer : {true, false}) {
+    SCOPED_TRACE(printer ? "the printer" : "the new file");
+    const std::string pipe = folder_.PathOf(printer ? "printer.fifo" : "new.fifo");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int filler = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'f');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    ::close(filler);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RecordingErrorSink sink;
+      Channels channels(sink, ChannelSettings{.printerPath = printer ? std::optional<std::string>(pipe) : std::nullopt,
+                                              .utf8Names = true});
+      try {
+        if (printer) {
+          channels.PrinterWrite("pending", Ending::SameLine);
+        } else {
+          channels.OpenForWriting(pipe, 2);
+          channels.WriteLine(2, "pending");
+        }
+      } catch (const SinkRaised&) {
+      }
+      channels.Abandon();
+      _exit(sink.Numbers().empty() ? 0 : 1);
+    }
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 10s);
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    ::close(reader);
+    EXPECT_TRUE(ended) << "giving up waited for the pipe";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
 }
 
 // A printer that fails because an end request came while it waited (a

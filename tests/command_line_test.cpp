@@ -2,6 +2,7 @@
 // shell, in a temporary folder, its standard output compared byte for byte,
 // its standard error and its exit status; and its outputs against those of
 // the screen's jobs on a scripted console.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jobs/job_screen.h"
@@ -293,6 +295,39 @@ TEST_F(CommandLine, AnEndRequestInTheMiddleOfALargeSaveLeavesWholeLines) {
     const std::string written = folder_.Read("out.txt");
     EXPECT_EQ(written.find_first_not_of(line.substr(0, 59) + "\n"), std::string::npos);
   }
+}
+
+// A reader that stops reading does not hold the command for good: an end
+// request ends it at once, and the shared standard output keeps its flags.
+TEST_F(CommandLine, AnEndRequestEndsACommandThatWritesToAPipeNobodyReads) {
+  std::string many;
+  for (int n = 0; n < 200000; ++n) many += "line " + std::to_string(n) + "\n";
+  folder_.Write("big.txt", many);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ::chdir(folder_.Path().c_str());
+    execl(FOLIMATIC_BINARY, "folimatic", "format", "-q", "-l", "1", "big.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // the pipe fills, and nobody reads it
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ::kill(child, SIGTERM);
+  int status = 0;
+  const bool ended = testing::WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; },
+                                      std::chrono::seconds(5));
+  if (!ended) ::kill(child, SIGKILL), ::waitpid(child, &status, 0);
+  EXPECT_EQ(::fcntl(ends[1], F_GETFL) & O_NONBLOCK, 0) << "the descriptor it was given was changed";
+  ::close(ends[0]);
+  ::close(ends[1]);
+  ASSERT_TRUE(ended) << "the command still waited for its reader";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
 }
 
 TEST_F(CommandLine, AProgressLineShowsOnATerminalAndIsErasedAtTheEnd) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace folimatic {
@@ -67,12 +68,9 @@ TEST(KeyDecoderTest, DecodesTheKeysTerminalsSend) {
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
 }
 
-// The terminal's replies and reports, around a key typed before and after
-// each: fed whole, then one byte a read, then cut in two with the escape
-// timeout passing between (the sequence has begun, so it waits on). Only the
-// two keys come out.
-TEST(KeyDecoderTest, TerminalRepliesAreDroppedWholeEvenInParts) {
-  const std::vector<std::pair<const char*, std::string>> replies = {
+// The terminal's replies and reports in their 7-bit forms.
+const std::vector<std::pair<const char*, std::string>>& Replies() {
+  static const std::vector<std::pair<const char*, std::string>> replies = {
       {"OSC colour, ended by ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\"},
       {"OSC colour, ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07"},
       {"DCS", "\x1bP1$r0;1m\x1b\\"},
@@ -86,25 +84,109 @@ TEST(KeyDecoderTest, TerminalRepliesAreDroppedWholeEvenInParts) {
       {"device status", "\x1b[0n"},
       {"private mode report", "\x1b[?2004;2$y"},
   };
-  const std::vector<KeyEvent> keys = {KeyEvent{'a', SpecialKey::None}, KeyEvent{'c', SpecialKey::None}};
-  for (const auto& [name, reply] : replies) {
+  return replies;
+}
+
+// The reply around a key typed before and after it: fed whole, then one
+// byte a read, then cut in two with the escape timeout passing between
+// (from `firstCut` on the sequence has begun, so it waits on). Only the two
+// keys come out.
+void ExpectDroppedWhole(const std::string& reply, bool utf8, std::size_t firstCut) {
+  const std::vector<KeyEvent> keys = {Char('a'), Char('c')};
+  const std::string bytes = "a" + reply + "c";
+  KeyDecoder whole(utf8);
+  whole.Feed(bytes);
+  whole.Flush();
+  EXPECT_FALSE(whole.Holding());
+  EXPECT_EQ(Drain(whole), keys);
+
+  KeyDecoder bytewise(utf8);
+  for (const char b : bytes) bytewise.Feed(std::string(1, b));
+  EXPECT_FALSE(bytewise.Holding());
+  EXPECT_EQ(Drain(bytewise), keys);
+
+  for (std::size_t cut = firstCut; cut < reply.size(); ++cut) {
+    KeyDecoder split(utf8);
+    split.Feed("a" + reply.substr(0, cut));
+    EXPECT_TRUE(split.HoldingSequence()) << cut;
+    split.Feed(reply.substr(cut) + "c");
+    EXPECT_EQ(Drain(split), keys) << cut;
+  }
+}
+
+TEST(KeyDecoderTest, TerminalRepliesAreDroppedWholeEvenInParts) {
+  for (const auto& [name, reply] : Replies()) {
     SCOPED_TRACE(name);
-    const std::string bytes = "a" + reply + "c";
-    EXPECT_EQ(Decode(bytes), keys);
+    ExpectDroppedWhole(reply, true, 2);
+  }
+}
 
-    KeyDecoder bytewise(true);
-    for (const char b : bytes) bytewise.Feed(std::string(1, b));
-    EXPECT_FALSE(bytewise.Holding());
-    EXPECT_EQ(Drain(bytewise), keys);
-
-    for (std::size_t cut = 2; cut < reply.size(); ++cut) {
-      KeyDecoder split(true);
-      split.Feed("a" + reply.substr(0, cut));
-      EXPECT_TRUE(split.HoldingSequence()) << cut;
-      split.Feed(reply.substr(cut) + "c");
-      EXPECT_EQ(Drain(split), keys) << cut;
+// The reply with its escape-and-letter openers and terminator (ESC [, ESC ],
+// ESC P, ESC X, ESC ^, ESC _, ESC \) in their one-character forms, 0x9B,
+// 0x9D, 0x90, 0x98, 0x9E, 0x9F and 0x9C: raw bytes, or U+0080 to U+009F in
+// UTF-8. `opener` and `terminator` choose which are changed.
+std::string EightBit(const std::string& reply, bool utf8, bool opener, bool terminator) {
+  std::string out;
+  for (std::size_t i = 0; i < reply.size(); ++i) {
+    const bool pair = reply[i] == '\x1b' && i + 1 < reply.size();
+    const char next = pair ? reply[i + 1] : 0;
+    const bool isOpener = i == 0 && std::string_view("[]PX^_").find(next) != std::string_view::npos;
+    if (pair && ((opener && isOpener) || (terminator && next == '\\'))) {
+      const auto control = static_cast<unsigned char>(next + 0x40);
+      if (utf8) out.push_back('\xc2');
+      out.push_back(static_cast<char>(control));
+      ++i;
+    } else {
+      out.push_back(reply[i]);
     }
   }
+  return out;
+}
+
+// The same replies as a terminal sends them in 8-bit form, in a UTF-8
+// locale and in one that takes bytes as they come, with their opener, their
+// terminator or both in that form; an operating-system command ends at BEL
+// as ever.
+TEST(KeyDecoderTest, EightBitRepliesAreDroppedWholeEvenInParts) {
+  struct Form {
+    const char* name;
+    bool opener;
+    bool terminator;
+  };
+  for (const bool utf8 : {true, false}) {
+    for (const Form form : {Form{"opener and terminator", true, true}, Form{"opener", true, false},
+                            Form{"terminator", false, true}}) {
+      for (const auto& [name, reply] : Replies()) {
+        const std::string bytes = EightBit(reply, utf8, form.opener, form.terminator);
+        if (bytes == reply) continue;  // nothing of that form in it
+        SCOPED_TRACE(std::string(name) + ", 8-bit " + form.name + (utf8 ? ", UTF-8" : ", bytes"));
+        ExpectDroppedWhole(bytes, utf8, form.opener ? 1 : 2);
+      }
+    }
+  }
+}
+
+// Keys in the 8-bit form of CSI decode as in the 7-bit one; a control
+// string opened in one form ends at a terminator in the other.
+TEST(KeyDecoderTest, EightBitSequencesAreTheirSevenBitForms) {
+  using K = SpecialKey;
+  struct EightCase {
+    const char* name;
+    bool utf8;
+    std::string bytes;
+    std::vector<KeyEvent> keys;
+  };
+  const std::vector<EightCase> cases = {
+      {"arrow, UTF-8", true, "\xc2\x9b" "A", {Special(K::Up)}},
+      {"arrow, bytes", false, "\x9b" "B", {Special(K::Down)}},
+      {"delete with a modifier, UTF-8", true, "\xc2\x9b" "3;5~x", {Special(K::Delete), Char('x')}},
+      {"cursor report, then a key, bytes", false, "\x9b" "24;80Rq", {Char('q')}},
+      {"OSC ended by 8-bit ST inside a 7-bit reply, UTF-8", true, "\x1b]0;t\xc2\x9cq", {Char('q')}},
+      {"other C1 characters in UTF-8 are no keys", true, "\xc2\x85q\xc2\x9c", {Char('q')}},
+      {"a character after C2 is itself, UTF-8", true, "\xc2\xa3", {Char(156)}},
+      {"letters of the code page outside UTF-8 stay", false, "\x82\x9c", {Char(0x82), Char(0x9c)}},
+  };
+  for (const EightCase& c : cases) EXPECT_EQ(Decode(c.bytes, c.utf8), c.keys) << c.name;
 }
 
 // An escape with [ or ] after it opens a sequence, which waits for its rest

@@ -200,6 +200,21 @@ TEST(ParallelPort, BusyIsWaitedForUntilTheTimeout) {
   EXPECT_EQ(port->sleeps, 100);
 }
 
+// A job given up (the return to the main menu, an end of the program) while
+// the printer is busy sends what is pending only if the port takes it at
+// once: it does not wait out the busy timeout.
+TEST(ParallelPort, ABusyPrinterIsNotWaitedForWhenTheJobIsGivenUp) {
+  auto port = std::make_shared<FakePort>();
+  RecordingErrorSink sink;
+  Channels channels(sink, Routed(port));
+  channels.PrinterWrite("pending", Ending::SameLine);
+  port->status = kReady & ~LP_PBUSY;
+  channels.Abandon();
+  EXPECT_EQ(port->sleeps, 0);
+  EXPECT_EQ(port->received, "");
+  EXPECT_TRUE(sink.Numbers().empty());
+}
+
 TEST(PrinterRoutes, APortThatCannotBeReachedLeavesTheChoiceToCups) {
   struct Case {
     const char* name;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -137,12 +139,15 @@ class SignalsEndToEndTest : public ::testing::Test {
   }
 
   // The program in a shell that notes the terminal's modes before and after
-  // it, its process number and its exit status.
-  void StartProgram() {
+  // it, its process number and its exit status; `more` adds to its
+  // environment.
+  void StartProgram(const TmuxSession::Environment& more = {}) {
     const std::string dir = folder_->Path();
     const std::string script = "cd " + dir + " && stty -g > before; sh -c 'echo $$ > pid; exec \"" FOLIMATIC_BINARY
                                "\"'; echo $? > status; stty -g > after; touch done; sleep 600";
-    session_ = TmuxSession::Start(script, {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}});
+    TmuxSession::Environment environment = {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}};
+    environment.insert(environment.end(), more.begin(), more.end());
+    session_ = TmuxSession::Start(script, environment);
     ASSERT_NE(session_, nullptr);
     if (!session_->WaitForText("Folimatic 1.3", 10s)) GTEST_SKIP() << "the program's main menu did not appear";
     ASSERT_TRUE(WaitFor([&] { return !folder_->Read("pid").empty(); }, 5s));
@@ -152,18 +157,27 @@ class SignalsEndToEndTest : public ::testing::Test {
   // Starts the format job on the paced source into new.txt and waits until
   // it has written part of it.
   void StartFormatJob() {
-    session_->SendKeys({"f"});
-    ASSERT_TRUE(session_->WaitForText("(F)ormat text to a file", 5s))
+    StartJobOnTheSource("new.txt");
+    ASSERT_TRUE(WaitFor([&] { return SizeOf(folder_->PathOf("new.txt")) > 0; }, 10s)) << session_->CaptureText();
+    ASSERT_LT(SizeOf(folder_->PathOf("new.txt")), expected_->size()) << "the job ended too soon to be interrupted";
+  }
+
+  // Starts a job on the paced source: the format job into `newFile`, or the
+  // print job of pages by line count when `newFile` is empty.
+  void StartJobOnTheSource(const std::string& newFile) {
+    session_->SendKeys({newFile.empty() ? "p" : "f"});
+    ASSERT_TRUE(session_->WaitForText(newFile.empty() ? "lines per page" : "(F)ormat text to a file", 5s))
         << session_->CaptureText();
     session_->SendKeys({"f"});
     ASSERT_TRUE(session_->WaitForText("file name and path to Read", 5s)) << session_->CaptureText();
     session_->SendText(source_.string());
     session_->SendKeys({"Enter"});
-    ASSERT_TRUE(session_->WaitForText("new file to write", 5s)) << session_->CaptureText();
-    session_->SendText("new.txt");
-    session_->SendKeys({"Enter", "Enter", "Enter", "Enter"});
-    ASSERT_TRUE(WaitFor([&] { return SizeOf(folder_->PathOf("new.txt")) > 0; }, 10s)) << session_->CaptureText();
-    ASSERT_LT(SizeOf(folder_->PathOf("new.txt")), expected_->size()) << "the job ended too soon to be interrupted";
+    if (!newFile.empty()) {
+      ASSERT_TRUE(session_->WaitForText("new file to write", 5s)) << session_->CaptureText();
+      session_->SendText(newFile);
+      session_->SendKeys({"Enter"});
+    }
+    session_->SendKeys({"Enter", "Enter", "Enter"});
   }
 
   // The program run from an interactive shell, which job control needs.
@@ -221,6 +235,24 @@ class SignalsEndToEndTest : public ::testing::Test {
     EXPECT_TRUE(written.ends_with("\r\n")) << "the last line is cut";
   }
 
+  // An end asked for during the format job, by the signal sent (or, for
+  // 0, the key typed): the program's status, the terminal's modes as they
+  // were, the screen cleared and whole lines in the new file.
+  void ExpectEndDuringAJob(int signal, const char* key, const std::string& status) {
+    TearDown();
+    SetUp();
+    StartProgram();
+    StartFormatJob();
+    if (signal == 0) {
+      session_->SendKeys({key});
+    } else {
+      ASSERT_EQ(kill(pid_, signal), 0);
+    }
+    EXPECT_EQ(Finish(), status);
+    ExpectClearedScreen();
+    ExpectWholeLinesWritten();
+  }
+
   static std::string* text_;
   static std::string* expected_;
   std::optional<TempFolder> folder_;
@@ -247,18 +279,71 @@ TEST_F(SignalsEndToEndTest, EndRequestsDuringAJobRestoreTheTerminalAndKeepWholeL
                         Case{"SIGTERM", SIGTERM, "", "143"}, Case{"SIGHUP", SIGHUP, "", "129"},
                         Case{"SIGQUIT", SIGQUIT, "", "131"}}) {
     SCOPED_TRACE(c.name);
+    ExpectEndDuringAJob(c.signal, c.key, c.status);
+  }
+}
+
+// Every other signal whose own action would end the program (a CPU time
+// limit's SIGXCPU among them) ends it as SIGTERM does.
+TEST_F(SignalsEndToEndTest, EveryOtherEndingSignalEndsItAsSigtermDoes) {
+  for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGRTMIN,
+                           SIGRTMAX}) {
+    SCOPED_TRACE(strsignal(signal));
+    ExpectEndDuringAJob(signal, "", std::to_string(128 + signal));
+  }
+}
+
+// A named pipe as the printer or as the new file, whose reader holds it open
+// and reads nothing: once the pipe is full the job waits in its write, and
+// SIGTERM or Ctrl-C still end the program within moments, with the terminal
+// given back.
+TEST_F(SignalsEndToEndTest, AnEndRequestEndsAJobThatWaitsForAPipeNobodyReads) {
+  struct Case {
+    const char* name;
+    bool printer;  // the pipe is the printer; otherwise the new file
+    int signal;    // sent with kill, or 0 for Ctrl-C typed
+    const char* status;
+  };
+  for (const Case& c : {Case{"printer, SIGTERM", true, SIGTERM, "143"}, Case{"printer, Ctrl-C", true, 0, "130"},
+                        Case{"new file, SIGTERM", false, SIGTERM, "143"}}) {
+    SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    StartProgram();
-    StartFormatJob();
+    const fs::path pipe = folder_->PathOf("stalled.fifo");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Opened without waiting for a writer, and never read.
+    struct Reader {
+      int fd;
+      ~Reader() {
+        if (fd >= 0) ::close(fd);
+      }
+    } const reader{::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    ASSERT_GE(reader.fd, 0);
+    if (c.printer) {
+      StartProgram({{"FOLIMATIC_PRINTER", pipe.string()}});
+      StartJobOnTheSource("");
+    } else {
+      StartProgram();
+      StartJobOnTheSource(pipe.string());
+    }
+    if (IsSkipped() || HasFatalFailure()) return;
+    // (Nearly) full: the job's next writes wait.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          int pending = 0;
+          return ::ioctl(reader.fd, FIONREAD, &pending) == 0 && pending >= 60 * 1024;
+        },
+        10s))
+        << session_->CaptureText();
     if (c.signal == 0) {
-      session_->SendKeys({c.key});
+      session_->SendKeys({"C-c"});
     } else {
       ASSERT_EQ(kill(pid_, c.signal), 0);
     }
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder_->PathOf("done")); }, 5s))
+        << "still running after the end request\n" << session_->CaptureText();
     EXPECT_EQ(Finish(), c.status);
     ExpectClearedScreen();
-    ExpectWholeLinesWritten();
   }
 }
 

@@ -189,6 +189,44 @@ TEST_F(TerminalEndToEndTest, ADumbTerminalIsRefusedAnUnknownOneServed) {
   EXPECT_EQ(Finish(), "0");
 }
 
+// The terminal's replies in their 8-bit forms, in a UTF-8 locale (the
+// characters U+009B, U+009D, U+009C) and in one that takes bytes as they come:
+// a device-attributes reply at the main menu does not open the census (the
+// C typed after it does), and a cursor report and a colour reply at the
+// census's question are not typed into the name.
+TEST_F(TerminalEndToEndTest, EightBitRepliesAreNotTakenAsKeys) {
+  struct Case {
+    const char* name;
+    const char* locale;  // set for the program alone
+    bool utf8;
+  };
+  for (const Case& c : {Case{"UTF-8", "", true}, Case{"bytes", "LC_ALL=C", false}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    StartProgram(c.locale);
+    if (IsSkipped()) return;
+    const auto control = [&c](char code) { return c.utf8 ? std::string("\xc2") + code : std::string(1, code); };
+    session_->SendText(control('\x9b') + "?64;1;2c");
+    session_->SendText("c");
+    ASSERT_TRUE(session_->WaitForText("path to Read")) << session_->CaptureText();
+    session_->SendText(control('\x9b') + "24;80R" + control('\x9d') + "11;rgb:0000/0000/0000" + control('\x9c') +
+                       "x.txt");
+    ASSERT_TRUE(session_->WaitForText("x.txt")) << session_->CaptureText();
+    const std::vector<std::string> rows = session_->CaptureRows();
+    const auto question = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+      return row.find("path to Read") != std::string::npos;
+    });
+    ASSERT_NE(question, rows.end());
+    // The answer, between the question's "? " and the frame's right edge.
+    std::string answer = question->substr(question->find("Read  ? ") + 8);
+    answer.erase(answer.find_last_not_of(" |\u2551") + 1);
+    EXPECT_EQ(answer, "x.txt") << *question;
+    session_->SendKeys({"C-c"});
+    EXPECT_EQ(Finish(), "130");
+  }
+}
+
 TEST_F(TerminalEndToEndTest, TooSmallATerminalShowsANoticeUntilEnlarged) {
   StartProgram();
   session_->Resize(60, 20);
