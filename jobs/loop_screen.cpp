@@ -34,7 +34,7 @@ LoopScreen::~LoopScreen() {
   }
 }
 
-void LoopScreen::Panel(const SourceLine& line, int width, PanelVariant variant, std::int16_t& previewRow) {
+void LoopScreen::PanelSlowly(const SourceLine& line, int width, PanelVariant variant, std::int16_t& previewRow) {
   Begin();
   if (previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest) {
     // never so in the jobs: drawn at once, as it stands

@@ -5,7 +5,9 @@
 // anything else is written, a failure reported included.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -76,7 +78,21 @@ class LoopScreen final : public DeferredDrawing {
   // The first `width` bytes of the line at `previewRow`, column 5 (a line
   // that holds a form feed shows nothing), and `previewRow` moved on, as
   // PreviewPanel does.
-  void Panel(const SourceLine& line, int width, PanelVariant variant, std::int16_t& previewRow);
+  void Panel(const SourceLine& line, int width, PanelVariant variant, std::int16_t& previewRow) {
+    // Most lines: plain, not on the panel's last row (where the variants
+    // differ), into rows that hold bytes of this colour already.
+    if (line.plain && pending_ && panelNoted_ && panelAttribute_ == attribute_ && previewRow >= kFirstPreviewRow &&
+        previewRow < kLastPreviewRow && width >= 0 && width <= kWidest) {
+      const std::size_t length = std::min(line.text.size(), static_cast<std::size_t>(width));
+      Row& copy = rows_[previewRow - kFirstPreviewRow];
+      if (length > 0) std::memcpy(copy.text, line.text.data(), length);
+      copy.extent = std::max(copy.extent, static_cast<int>(length));
+      last_ = Last{Op::Move, previewRow + 1, 1};
+      ++previewRow;
+      return;
+    }
+    PanelSlowly(line, width, variant, previewRow);
+  }
 
   // The lines of the run one after the other, as Panel with the Advancing
   // variant shows them.
@@ -124,6 +140,7 @@ class LoopScreen final : public DeferredDrawing {
   }
   // The numbers written as wide as `number`.
   void SetSameWidth(long long number);
+  void PanelSlowly(const SourceLine& line, int width, PanelVariant variant, std::int16_t& previewRow);
   // Before noting bytes in the panel's rows, which hold one colour.
   void NotePanel();
   // One line shown at `row`, as ShowLine shows it.
