@@ -49,13 +49,10 @@ class CupsPrinter final : public PrinterPort {
   int Close() override;
   bool Cancel() override;
   // The destination (or "printer" before one is known) and what libcups
-  // said of the last failure.
+  // said of the last failure. A scheduler that keeps the program waiting
+  // past the patience gives 24 instead of the failure's number; an end
+  // request (Ctrl-C) stops any wait.
   FailureWhy Why() const override { return {subject_, reason_}; }
-
-  // What libcups said of the last failure. A scheduler that keeps the
-  // program waiting past the patience gives 24 instead of the failure's
-  // number; an end request (Ctrl-C) stops any wait.
-  const std::string& Reason() const { return reason_; }
 
  private:
   struct Waiting;

@@ -1,5 +1,8 @@
-// File names as the user types them, turned into paths for the file system,
-// and the file system's failures as the program's error numbers.
+// File names as the user types them on the screen: the checks they must
+// pass, how they become paths for the file system (the home folder's `~/`,
+// `\` as a separator, code page 437 text into UTF-8), and a failed open of
+// one as the program's error number. (The command line takes its names as
+// the shell gives them and needs none of this.)
 #pragma once
 
 #include <string>

@@ -652,8 +652,8 @@ TEST_F(PrintThroughCups, WithoutADestinationTheFirstLineSentFails) {
     CupsPrinter port;
     port.TitleJob("source.txt");
     EXPECT_EQ(port.Open(), 68);
-    EXPECT_NE(port.Reason().find(c.reason), std::string::npos) << port.Reason();
-    EXPECT_FALSE(port.Reason().empty());
+    EXPECT_NE(port.Why().reason.find(c.reason), std::string::npos) << port.Why().reason;
+    EXPECT_FALSE(port.Why().reason.empty());
     std::size_t written = 1;
     EXPECT_EQ(port.Write("x", 1, written), 68);
     EXPECT_EQ(written, 0u);
@@ -1019,7 +1019,7 @@ TEST(CupsPort, ASilentSchedulerIsWaitedForOnlyAsLongAsAllowed) {
       if (c.endRequested) ::raise(SIGTERM);
       CupsPrinter printer(c.patience);
       const int number = printer.Open();
-      const bool said = c.endRequested || printer.Reason() == "The scheduler did not answer in time.";
+      const bool said = c.endRequested || printer.Why().reason == "The scheduler did not answer in time.";
       ::_exit(said ? number : 100 + number);
     }
     int status = 0;
