@@ -16,9 +16,11 @@ inline constexpr double kTicksPerSecond = 18.2;
 
 class Console {
  public:
-  // `utf8Names`: the file system's names are UTF-8 (see ChannelSettings),
-  // for the completion of typed names.
-  explicit Console(ConsoleBackend& backend, bool utf8Names = true);
+  // `utf8`: the locale is UTF-8: the terminal shows UTF-8, and the file
+  // system's names are UTF-8 (see ChannelSettings), for the completion of
+  // typed names.
+  explicit Console(ConsoleBackend& backend, bool utf8 = true);
+  bool Utf8() const { return utf8_; }
 
   void ClearScreen();
   void SetColour(int foreground, int background);
@@ -31,6 +33,17 @@ class Console {
   // The same for a text known to hold no byte that acts on the screen.
   void WritePlainText(std::string_view text, Ending ending) {
     screen_.WritePlainText(text, ending);
+    AfterWrite();
+  }
+  // UTF-8 text, of which the start that takes at most `cells` cells (see
+  // Screen::WriteUtf8Text); where the locale is not UTF-8, the first
+  // `cells` bytes as WriteText writes them.
+  void WriteUtf8Text(std::string_view text, int cells, Ending ending) {
+    if (utf8_) {
+      screen_.WriteUtf8Text(text, cells, ending);
+    } else {
+      screen_.WriteText(text.substr(0, cells < 0 ? 0 : static_cast<std::size_t>(cells)), ending);
+    }
     AfterWrite();
   }
   void WriteNumber(long long number, Ending ending) {
@@ -96,7 +109,7 @@ class Console {
   Clock::time_point toneEnds_{};
   Clock::time_point lastFlush_{};
   int writesSinceClockCheck_ = 0;
-  bool utf8Names_ = true;
+  bool utf8_ = true;
 };
 
 // Typed answers, split from the editing so that they can be checked alone.
