@@ -65,7 +65,7 @@ inline void PreviewPanel(Console& console, const SourceLine& line, int width, Pa
 }
 inline void PreviewPanel(Console& console, std::string_view line, int width, PanelVariant variant,
                          std::int16_t& previewRow) {
-  PreviewPanel(console, SourceLine{line, false, {}}, width, variant, previewRow);
+  PreviewPanel(console, SourceLine{line, false, false, {}}, width, variant, previewRow);
 }
 // "Checking ... From Page n  to End of File" or "... to Page m", from the
 // cursor. The end-of-file form (lastPage == END_OF_FILE_PAGE) starts with

@@ -48,6 +48,7 @@ int Channels::TryOpen(std::string_view name, int channel, Use use) {
                          ? file->OpenForReading(checked.path)
                          : file->OpenForWriting(checked.path, [this](dev_t d, ino_t i) { return IsOpenFile(d, i); });
   if (number) return number;
+  if (use == Use::Reading && settings_.utf8Sources) file->Reader()->LookForUtf8Text();
   readers_[slot] = file->Reader();
   files_[slot] = std::move(file);
   if (channel == kSourceChannel) sourceName_ = name;

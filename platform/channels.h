@@ -31,6 +31,10 @@ struct ChannelSettings {
   // Typed names are code page 437 text; in a UTF-8 locale they are turned
   // into UTF-8 before the file system sees them.
   bool utf8Names = true;
+  // In a UTF-8 locale a source whose start is UTF-8 text (see
+  // LineReader::Utf8Text) gives lines that say so: they are shown and laid
+  // out on the printer by their characters.
+  bool utf8Sources = true;
   // Without a printerPath: the printers the program looks for itself (the
   // parallel port, then CUPS). Without either there is no printer.
   std::optional<SystemPrinters> systemPrinters = std::nullopt;

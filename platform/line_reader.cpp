@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/byte_scan.h"
+#include "platform/utf8_text.h"
 
 namespace folimatic {
 
@@ -82,6 +83,13 @@ void LineReader::Look(ByteSource& source) {
   const bool linuxText = std::memchr(look_.get(), kCr, lookSize_) == nullptr &&
                          std::memchr(look_.get(), kLf, lookSize_) != nullptr;
   quickEnd_ = linuxText ? kLf : kCr;
+  if (lookForUtf8_) {
+    // Nothing after a 26 is ever given; a start that went on behind the look
+    // may cut a character off.
+    const void* const sub = std::memchr(look_.get(), kEndOfText, lookSize_);
+    const std::size_t text = sub ? static_cast<std::size_t>(static_cast<const char*>(sub) - look_.get()) : lookSize_;
+    utf8Text_ = IsUtf8Text(std::string_view(look_.get(), text), !sub && !lookReachedEnd_);
+  }
   looked_ = true;
   if (lookSize_ == 0) look_.reset();
 }
@@ -123,7 +131,9 @@ bool LineReader::AtEndAfterSkipping(ByteSource& source) {
 }
 
 LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& line) {
-  if (AtEnd(source)) {
+  const bool atEnd = AtEnd(source);
+  line.utf8 = utf8Text_;  // known now that the start has been looked at
+  if (atEnd) {
     line.text = {};
     line.plain = true;
     return Result::NoLine;

@@ -14,6 +14,9 @@ struct SourceLine {
   // True when no byte of the text is below 32: no form feed and nothing that
   // acts on a screen or a printer. False says only that there may be one.
   bool plain = true;
+  // The line comes from a source of UTF-8 text (see LineReader::Utf8Text):
+  // it is shown, and laid out on the printer, by its characters.
+  bool utf8 = false;
   // The job's own copy, once it has taken one.
   std::string copy;
 
