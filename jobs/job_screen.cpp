@@ -22,6 +22,10 @@ bool HoldsFormFeed(std::string_view line) {
 
 void DrawPreviewFrame(Console& console) { DrawBox(console, kPreviewTop, kPreviewBottom); }
 
+void ShowUtf8Line(Console& console, const SourceLine& line, int width) {
+  if (!HoldsFormFeed(line)) console.WriteUtf8Text(line.text, width, Ending::NewLine);
+}
+
 void RangeLine(Console& console, std::string_view endOfFilePrefix, std::string_view fileName,
                std::int64_t firstPage, std::int16_t lastPage) {
   const bool toEndOfFile = lastPage == END_OF_FILE_PAGE;
