@@ -74,10 +74,11 @@ class Channels {
   // for a Linux text file (see LineReader), 13 10 otherwise.
   void WriteLine(int channel, std::string_view text, Here here = Here::current());
   void PrinterWrite(std::string_view text, Ending ending, Here here = Here::current()) {
-    printer_.Write(text, ending, false, here);
+    printer_.Write(text, ending, false, false, here);
   }
+  // A line of a UTF-8 source takes its columns by its characters.
   void PrinterWrite(const SourceLine& line, Ending ending, Here here = Here::current()) {
-    printer_.Write(line.text, ending, line.plain, here);
+    printer_.Write(line.text, ending, line.plain, line.utf8, here);
   }
   // Writes what is pending, closes every channel and the printer.
   void CloseAll(Here here = Here::current());

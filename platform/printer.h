@@ -67,23 +67,32 @@ class PrinterLayout {
   // byte with a line end after the 80th printable byte of a line, then the
   // ending (13 10; nothing; blanks to the next zone, or a line end when no
   // whole zone is left behind them).
-  // `plain`: the text is known to hold no byte below 32.
-  void Put(std::string_view text, Ending ending, PrinterBytes& out, bool plain = false);
+  // `plain`: the text is known to hold no byte below 32. `utf8`: the text
+  // is UTF-8: where bytes are counted above, its characters are (a byte
+  // that is part of no whole character is one), and no line end is put
+  // inside a character. The bytes are the same either way.
+  void Put(std::string_view text, Ending ending, PrinterBytes& out, bool plain = false, bool utf8 = false);
   // Put for the common case, a text without control bytes that fits on the
   // rest of the line, when `out` has room for it; false, with nothing done,
   // in any other case.
-  bool PutQuickly(std::string_view text, Ending ending, PrinterBytes& out) {
+  // (A UTF-8 text has no more characters than bytes: what fits by its
+  // bytes fits.)
+  bool PutQuickly(std::string_view text, Ending ending, PrinterBytes& out, bool utf8 = false) {
     const std::size_t size = text.size();
     if (static_cast<std::size_t>(column_) + size >= static_cast<std::size_t>(kWidth)) return false;
     if (!out.HasRoom(size + kZoneWidth + 2)) return false;
     out.Append(text.data(), size);
-    column_ += static_cast<int>(size);
+    column_ += static_cast<int>(utf8 ? Utf8Characters(text) : size);
     PutEnding(ending, out);
     return true;
   }
   int Column() const { return column_; }
 
  private:
+  // The characters of a UTF-8 text, a byte that is part of none counted as
+  // one.
+  static std::size_t Utf8Characters(std::string_view text);
+  void PutUtf8(std::string_view text, Ending ending, PrinterBytes& out);
   void PutEnding(Ending ending, PrinterBytes& out) {
     switch (ending) {
       case Ending::NewLine:
