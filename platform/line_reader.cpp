@@ -84,11 +84,11 @@ void LineReader::Look(ByteSource& source) {
                          std::memchr(look_.get(), kLf, lookSize_) != nullptr;
   quickEnd_ = linuxText ? kLf : kCr;
   if (lookForUtf8_) {
-    // Nothing after a 26 is ever given; a start that went on behind the look
-    // may cut a character off.
+    // Nothing after a 26 is ever given; a look that took all it may take
+    // may have cut a character off.
     const void* const sub = std::memchr(look_.get(), kEndOfText, lookSize_);
     const std::size_t text = sub ? static_cast<std::size_t>(static_cast<const char*>(sub) - look_.get()) : lookSize_;
-    utf8Text_ = IsUtf8Text(std::string_view(look_.get(), text), !sub && !lookReachedEnd_);
+    utf8Text_ = IsUtf8Text(std::string_view(look_.get(), text), !sub && lookSize_ == lookLimit_);
   }
   looked_ = true;
   if (lookSize_ == 0) look_.reset();

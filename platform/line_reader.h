@@ -94,8 +94,8 @@ class LineReader {
   // True, when asked for, for a source whose start, as far as it was looked
   // at, is UTF-8 text up to its first 26 (see IsUtf8Text): the first 64 KiB
   // of a file; of a source such as a pipe, the bytes up to the end of the
-  // read that brought a 13, if one came earlier. A character that the end
-  // of the look cuts off counts as whole. Known when LineFeedEndsLines is;
+  // read that brought a 13, if one came earlier. A character that the 64
+  // KiB limit cuts off counts as whole. Known when LineFeedEndsLines is;
   // every line given then says so (SourceLine::utf8), and nothing is
   // asked of the bytes after the start.
   bool Utf8Text() const { return utf8Text_; }
