@@ -71,11 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         folimatic::PageCounter(full.console, column, number);
         break;
       }
-      case 3: {  // a line in the panel, mostly plain
+      case 3: {  // a line in the panel, mostly plain, now and then of a UTF-8 source
         const std::string line(input.Bytes(input.Between(0, 90)));
         const auto variant = step & 0x40 ? folimatic::PanelVariant::Advancing : folimatic::PanelVariant::RepeatAtWrap;
-        folimatic::PreviewPanel(quick.console, line, 70, variant, quickRow);
-        folimatic::PreviewPanel(full.console, line, 70, variant, fullRow);
+        const folimatic::SourceLine read{line, false, (step & 0x80) != 0, {}};
+        folimatic::PreviewPanel(quick.console, read, 70, variant, quickRow);
+        folimatic::PreviewPanel(full.console, read, 70, variant, fullRow);
         break;
       }
       case 4: {  // someone else writes anywhere
