@@ -22,8 +22,13 @@ bool HoldsFormFeed(std::string_view line) {
 
 void DrawPreviewFrame(Console& console) { DrawBox(console, kPreviewTop, kPreviewBottom); }
 
-void ShowUtf8Line(Console& console, const SourceLine& line, int width) {
-  if (!HoldsFormFeed(line)) console.WriteUtf8Text(line.text, width, Ending::NewLine);
+void ShowOtherLine(Console& console, const SourceLine& line, int width) {
+  if (HoldsFormFeed(line.text)) return;
+  if (line.utf8) {
+    console.WriteUtf8Text(line.text, width, Ending::NewLine);
+  } else {
+    console.WriteText(line.text.substr(0, width < 0 ? std::size_t{0} : static_cast<std::size_t>(width)), Ending::NewLine);
+  }
 }
 
 void RangeLine(Console& console, std::string_view endOfFilePrefix, std::string_view fileName,

@@ -168,7 +168,7 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
       pos_ = c;
       if (!Refill(source)) {
         line.text = spill_;
-        line.plain = plain;
+        line.plain = plain && !utf8Text_;
         return Result::Line;
       }
       seg = 0;
@@ -188,7 +188,7 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
           line.text = std::string_view(data_ + seg, c - seg);
           lineBlock_ = current_;
         }
-        line.plain = plain;
+        line.plain = plain && !utf8Text_;
         TakeLineEnd(c, byte);
         return Result::Line;
       }

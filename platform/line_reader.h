@@ -112,7 +112,7 @@ class LineReader {
   // The bytes from pos_ up to `end` in this block as the line.
   void GiveLine(SourceLine& line, std::size_t end) {
     line.text = std::string_view(data_ + pos_, end - pos_);
-    line.plain = true;
+    line.plain = !utf8Text_;
     line.utf8 = utf8Text_;
     lineBlock_ = current_;
   }

@@ -75,14 +75,12 @@ class PrinterLayout {
   // Put for the common case, a text without control bytes that fits on the
   // rest of the line, when `out` has room for it; false, with nothing done,
   // in any other case.
-  // (A UTF-8 text has no more characters than bytes: what fits by its
-  // bytes fits.)
-  bool PutQuickly(std::string_view text, Ending ending, PrinterBytes& out, bool utf8 = false) {
+  bool PutQuickly(std::string_view text, Ending ending, PrinterBytes& out) {
     const std::size_t size = text.size();
     if (static_cast<std::size_t>(column_) + size >= static_cast<std::size_t>(kWidth)) return false;
     if (!out.HasRoom(size + kZoneWidth + 2)) return false;
     out.Append(text.data(), size);
-    column_ += static_cast<int>(utf8 ? Utf8Characters(text) : size);
+    column_ += static_cast<int>(size);
     PutEnding(ending, out);
     return true;
   }

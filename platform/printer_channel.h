@@ -36,9 +36,9 @@ class PrinterChannel {
   PrinterChannel& operator=(const PrinterChannel&) = delete;
 
   // `plain`: the text is known to hold no byte below 32. `utf8`: its
-  // columns are counted by its UTF-8 characters.
+  // columns are counted by its UTF-8 characters (such a text is not plain).
   void Write(std::string_view text, Ending ending, bool plain, bool utf8, const Here& here) {
-    if (open_ && (plain || text.empty()) && layout_.PutQuickly(text, ending, out_, utf8)) {
+    if (open_ && (plain || text.empty()) && layout_.PutQuickly(text, ending, out_)) {
       if (SendsNow(ending)) Send(Operation::PrinterWrite, here);
       return;
     }

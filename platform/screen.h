@@ -62,9 +62,10 @@ class Screen {
   void WriteText(std::string_view text, Ending ending);
   // WriteText for a text that holds no byte that acts on the screen.
   void WritePlainText(std::string_view text, Ending ending) {
-    // most such texts fit on the rest of the row with room to spare
-    if (!wrapPending_ && static_cast<long long>(text.size()) <= kColumns - column_) {
-      PutRun(text.data(), static_cast<int>(text.size()));
+    // most such texts fit on the rest of a row that holds no character
+    // beyond the code page, with room to spare
+    if (!wrapPending_ && static_cast<long long>(text.size()) <= kColumns - column_ && !HoldsCharacters(row_)) {
+      PutBytes(text.data(), static_cast<int>(text.size()));
       if (ending == Ending::NewLine) NewLine();
       return;
     }
@@ -146,8 +147,12 @@ class Screen {
   }
   // Writes `length` plain bytes at the cursor; they fit on the cursor's row.
   [[gnu::always_inline]] void PutRun(const char* text, int length) {
-    NoteWrite(row_, column_, column_ + length - 1);
     if (HoldsCharacters(row_)) [[unlikely]] DropCharacters(row_, column_, column_ + length - 1);
+    PutBytes(text, length);
+  }
+  // The same on a row that holds no character beyond the code page.
+  [[gnu::always_inline]] void PutBytes(const char* text, int length) {
+    NoteWrite(row_, column_, column_ + length - 1);
     const int index = Index(row_, column_);
     CopyBytes(chars_.data() + index, text, static_cast<std::size_t>(length));
     FillBytes(attributes_.data() + index, attribute_, static_cast<std::size_t>(length));

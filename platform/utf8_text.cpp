@@ -1,7 +1,7 @@
 #include "platform/utf8_text.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 
 namespace folimatic {
 
@@ -38,6 +38,15 @@ bool IsUtf8Text(std::string_view start, bool cut) {
   bool beyondAscii = false;
   std::size_t i = 0;
   while (i < start.size()) {
+    // most text is ASCII: eight bytes at a time while none has its top bit
+    if (i + 8 <= start.size()) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, start.data() + i, 8);
+      if ((eight & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(start[i]) < 0x80) {
       ++i;
       continue;

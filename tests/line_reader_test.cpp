@@ -260,6 +260,7 @@ TEST(LineReader, TellsFromItsStartWhetherTheSourceIsUtf8Text) {
       SourceLine line;
       while (reader.ReadLine(source, line) == LineReader::Result::Line) {
         EXPECT_EQ(line.utf8, asked && c.utf8) << ::testing::PrintToString(std::string(line.text));
+        EXPECT_FALSE(line.utf8 && line.plain);  // its characters are to be looked at
         text += line.text;
       }
       EXPECT_EQ(reader.Utf8Text(), asked && c.utf8);

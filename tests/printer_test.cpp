@@ -82,10 +82,10 @@ TEST(PrinterLayout, ColumnsZonesAndLineEnds) {
       PrinterLayout layout;
       PrinterBytes bytes;
       for (const Put& put : c.puts) {
-        const bool plain = sayPlain && std::all_of(put.text.begin(), put.text.end(),
+        const bool plain = sayPlain && !put.utf8 && std::all_of(put.text.begin(), put.text.end(),
                                                    [](char ch) { return static_cast<unsigned char>(ch) >= 32; });
         // the quick way, where it applies, ends the same
-        if (!plain || !layout.PutQuickly(put.text, put.ending, bytes, put.utf8)) {
+        if (!plain || !layout.PutQuickly(put.text, put.ending, bytes)) {
           layout.Put(put.text, put.ending, bytes, plain, put.utf8);
         }
       }

@@ -90,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line.assign(read.text);
     FUZZ_CHECK(read.utf8 == reader.Utf8Text());
     FUZZ_CHECK(askUtf8 || !read.utf8);
+    FUZZ_CHECK(!(read.utf8 && read.plain));
     if (pieces.empty()) FUZZ_CHECK(read.utf8 == utf8);
     if (read.plain) {
       for (const char c : line) FUZZ_CHECK(static_cast<unsigned char>(c) >= 32);
