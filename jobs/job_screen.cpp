@@ -27,7 +27,8 @@ void ShowOtherLine(Console& console, const SourceLine& line, int width) {
   if (line.utf8) {
     console.WriteUtf8Text(line.text, width, Ending::NewLine);
   } else {
-    console.WriteText(line.text.substr(0, width < 0 ? std::size_t{0} : static_cast<std::size_t>(width)), Ending::NewLine);
+    const auto shown = width < 0 ? std::size_t{0} : static_cast<std::size_t>(width);
+    console.WriteText(line.text.substr(0, shown), Ending::NewLine);
   }
 }
 

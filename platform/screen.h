@@ -183,8 +183,9 @@ class Screen {
   // The cells as two planes, so that a run of text is one copy and one fill.
   std::array<std::uint8_t, kRows * kColumns> chars_{};
   std::array<std::uint8_t, kRows * kColumns> attributes_{};
-  // A third plane, looked at only on the rows whose bit is set in
-  // characterRows_: the characters beyond the code page (see Cell).
+  // A third plane: the characters beyond the code page (see Cell), 0 in
+  // every other cell. Writing looks at it only on the rows whose bit is set
+  // in characterRows_.
   std::array<char32_t, kRows * kColumns> characters_{};
   std::uint32_t characterRows_ = 0;
   int row_ = 1;
