@@ -135,7 +135,7 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
   line.utf8 = utf8Text_;  // known now that the start has been looked at
   if (atEnd) {
     line.text = {};
-    line.plain = true;
+    line.plain = !utf8Text_;
     return Result::NoLine;
   }
   lineBlock_ = -1;  // the line before is given up
