@@ -67,6 +67,7 @@ void Screen::PutCell(int row, int column, Cell cell) {
   chars_[index] = cell.ch;
   attributes_[index] = cell.attribute;
   if (cell.character != 0) {
+    MakeCharacters();
     characters_[index] = cell.character;
     characterRows_ |= 1U << row;
   }
@@ -252,6 +253,7 @@ void Screen::PutCharacter(char32_t character, int cells) {
   NoteWrite(row_, column_, last);
   if (HoldsCharacters(row_)) DropCharacters(row_, column_, last);
   const int index = Index(row_, column_);
+  MakeCharacters();
   chars_[index] = '?';
   attributes_[index] = attribute_;
   characters_[index] = character;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/byte_scan.h"
 #include "platform/ending.h"
@@ -107,7 +108,9 @@ class Screen {
   bool WrapPending() const { return wrapPending_; }
   Cell At(int row, int column) const {
     const int index = Index(row, column);
-    return Cell{chars_[index], attributes_[index], characters_[index]};
+    // a row without a character holds none in the plane (which may not be made yet)
+    const bool held = ((characterRows_ >> row) & 1U) != 0;
+    return Cell{chars_[index], attributes_[index], held ? characters_[index] : 0};
   }
 
   // Beeps asked for by byte 7 since the last call.
@@ -173,6 +176,9 @@ class Screen {
   // their characters, and a two-cell character that only one half of lies
   // among them leaves a blank in its other half.
   [[gnu::noinline]] void DropCharacters(int row, int first, int last);
+  void MakeCharacters() {
+    if (characters_.empty()) characters_.assign(kRows * kColumns, 0);
+  }
   // The characters of the rows in `rows` (bit r for row r) are gone.
   void ForgetCharacters(std::uint32_t rows);
   static constexpr int kTextViewRows = 24;  // rows 1 to 24 scroll as one view; row 25 never does
@@ -184,9 +190,10 @@ class Screen {
   std::array<std::uint8_t, kRows * kColumns> chars_{};
   std::array<std::uint8_t, kRows * kColumns> attributes_{};
   // A third plane: the characters beyond the code page (see Cell), 0 in
-  // every other cell. Writing looks at it only on the rows whose bit is set
-  // in characterRows_.
-  std::array<char32_t, kRows * kColumns> characters_{};
+  // every other cell. It is made at the first such character, so that a
+  // screen without one stays as small as it was; writing looks at it only
+  // on the rows whose bit is set in characterRows_.
+  std::vector<char32_t> characters_;
   std::uint32_t characterRows_ = 0;
   int row_ = 1;
   int column_ = 1;
