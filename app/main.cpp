@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     settings.printerPath = printer;
   }
   settings.utf8Names = terminal->Utf8();
+  settings.utf8Sources = terminal->Utf8();
   settings.systemPrinters = folimatic::SystemPrinters{};
   terminal->SetToneOutput(folimatic::ChooseToneOutput(terminal->OutputDescriptor()));
 

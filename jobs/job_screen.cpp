@@ -22,6 +22,16 @@ bool HoldsFormFeed(std::string_view line) {
 
 void DrawPreviewFrame(Console& console) { DrawBox(console, kPreviewTop, kPreviewBottom); }
 
+void ShowOtherLine(Console& console, const SourceLine& line, int width) {
+  if (HoldsFormFeed(line.text)) return;
+  if (line.utf8) {
+    console.WriteUtf8Text(line.text, width, Ending::NewLine);
+  } else {
+    const auto shown = width < 0 ? std::size_t{0} : static_cast<std::size_t>(width);
+    console.WriteText(line.text.substr(0, shown), Ending::NewLine);
+  }
+}
+
 void RangeLine(Console& console, std::string_view endOfFilePrefix, std::string_view fileName,
                std::int64_t firstPage, std::int16_t lastPage) {
   const bool toEndOfFile = lastPage == END_OF_FILE_PAGE;

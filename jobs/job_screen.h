@@ -27,14 +27,18 @@ inline bool HoldsFormFeed(const SourceLine& line) { return !line.plain && HoldsF
 
 // The panel's frame on rows 10 to 21; leaves the cursor at row 22, column 1.
 void DrawPreviewFrame(Console& console);
+// ShowLine for a line that is not plain: one that may hold control bytes,
+// or a line of UTF-8 text. (Apart, so that the plain line's way stays short.)
+[[gnu::noinline]] void ShowOtherLine(Console& console, const SourceLine& line, int width);
 // The first `width` characters of a line (all of it when shorter), at the
-// cursor; a line that holds a form feed shows nothing.
+// cursor; a line that holds a form feed shows nothing. A line of UTF-8 text
+// shows as its characters, as many as take `width` cells.
 [[gnu::always_inline]] inline void ShowLine(Console& console, const SourceLine& line, int width) {
   const auto shown = width < 0 ? std::size_t{0} : static_cast<std::size_t>(width);
   if (line.plain) {
     console.WritePlainText(line.text.substr(0, shown), Ending::NewLine);
-  } else if (!HoldsFormFeed(line.text)) {
-    console.WriteText(line.text.substr(0, shown), Ending::NewLine);
+  } else {
+    ShowOtherLine(console, line, width);
   }
 }
 
@@ -65,7 +69,7 @@ inline void PreviewPanel(Console& console, const SourceLine& line, int width, Pa
 }
 inline void PreviewPanel(Console& console, std::string_view line, int width, PanelVariant variant,
                          std::int16_t& previewRow) {
-  PreviewPanel(console, SourceLine{line, false, {}}, width, variant, previewRow);
+  PreviewPanel(console, SourceLine{line, false, false, {}}, width, variant, previewRow);
 }
 // "Checking ... From Page n  to End of File" or "... to Page m", from the
 // cursor. The end-of-file form (lastPage == END_OF_FILE_PAGE) starts with

@@ -38,7 +38,7 @@ class JobWatch {
   virtual void ReadRun(const LineRun& run, std::int64_t page) {
     for (std::size_t i = 0; i < run.lines; ++i) {
       BeforeRead();
-      Read(SourceLine{run.Line(i), true, {}}, page);
+      Read(SourceLine{run.Line(i), true, false, {}}, page);
     }
   }
   // The line's page is known after the job's page rule.

@@ -72,14 +72,20 @@ void LoopScreen::ShowAt(int row, const SourceLine& line, int width) {
       last_ = Last{Op::Move, row, kPanelColumn};
       return;
     }
-    if (AnyActs(shown)) {
+    if (line.utf8 && !AnyActs(line.text)) {
+      ShowUtf8At(row, line, width);
+      return;
+    }
+    if (AnyActs(line.utf8 ? line.text : shown)) {
       last_ = Last{};
       DrawNow();
       console_.MoveCursor(row, kPanelColumn);
-      console_.WriteText(shown, Ending::NewLine);
+      ShowLine(console_, line, width);
       return;
     }
   }
+  // bytes over a row's UTF-8 lines: those go first
+  if (utf8Rows_[row - kFirstPreviewRow].count > 0) DrawNow();
   NotePanel();
   Row& copy = rows_[row - kFirstPreviewRow];
   if (length > 0) std::memcpy(copy.text, shown.data(), length);
@@ -101,10 +107,12 @@ void LoopScreen::PanelRun(const LineRun& run, int width, std::int16_t& previewRo
   if (run.lines == 0) return;
   if (previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest || width < 0) {
     for (std::size_t i = 0; i < run.lines; ++i) {
-      Panel(SourceLine{run.Line(i), true, {}}, width, PanelVariant::Advancing, previewRow);
+      Panel(SourceLine{run.Line(i), true, false, {}}, width, PanelVariant::Advancing, previewRow);
     }
     return;
   }
+  // bytes over UTF-8 lines: those go first
+  if (utf8Noted_ > 0) DrawNow();
   NotePanel();
   // From the last line back: a row shows of each line what the lines after
   // it on that row do not cover; once every row is covered across the
@@ -144,6 +152,19 @@ void LoopScreen::SetSameWidth(long long number) {
   }
   sameWidthLow_ = low;
   sameWidthHigh_ = high;
+}
+
+void LoopScreen::ShowUtf8At(int row, const SourceLine& line, int width) {
+  Utf8Row& lines = utf8Rows_[row - kFirstPreviewRow];
+  // a full row, or one that holds bytes, is drawn first
+  if (lines.count == kUtf8LinesARow || rows_[row - kFirstPreviewRow].extent > 0) DrawNow();
+  Begin();
+  Utf8Line& noted = lines.lines[lines.count++];
+  ++utf8Noted_;
+  noted.text.assign(line.text);
+  noted.width = width;
+  noted.attribute = attribute_;
+  last_ = Last{Op::Move, row + 1, 1};
 }
 
 void LoopScreen::DrawNow() {
@@ -190,6 +211,17 @@ void LoopScreen::CatchUp() {
     }
     panelNoted_ = false;
   }
+  for (int row = 0; row < kRowsOfPanel; ++row) {
+    Utf8Row& lines = utf8Rows_[row];
+    for (int n = 0; n < lines.count; ++n) {
+      const Utf8Line& noted = lines.lines[n];
+      console_.SetAttribute(noted.attribute);
+      console_.MoveCursor(kFirstPreviewRow + row, kPanelColumn);
+      ShowLine(console_, SourceLine{noted.text, false, true, {}}, noted.width);
+    }
+    lines.count = 0;
+  }
+  utf8Noted_ = 0;
   // the parts, each once, in the order of their last drawings
   Part* parts[] = {&frame_, &rangeLine_, &counter_};
   std::sort(std::begin(parts), std::end(parts), [](const Part* a, const Part* b) { return a->stamp < b->stamp; });

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -81,7 +82,8 @@ class LoopScreen final : public DeferredDrawing {
   void Panel(const SourceLine& line, int width, PanelVariant variant, std::int16_t& previewRow) {
     // Most lines: plain, not on the panel's last row (where the variants
     // differ), into rows that hold bytes of this colour already.
-    if (line.plain && pending_ && panelNoted_ && panelAttribute_ == attribute_ && previewRow >= kFirstPreviewRow &&
+    if (line.plain && pending_ && panelNoted_ && utf8Noted_ == 0 && panelAttribute_ == attribute_ &&
+        previewRow >= kFirstPreviewRow &&
         previewRow < kLastPreviewRow && width >= 0 && width <= kWidest) {
       const std::size_t length = std::min(line.text.size(), static_cast<std::size_t>(width));
       Row& copy = rows_[previewRow - kFirstPreviewRow];
@@ -117,6 +119,19 @@ class LoopScreen final : public DeferredDrawing {
     char text[kWidest];
   };
   static constexpr int kRowsOfPanel = kLastPreviewRow - kFirstPreviewRow + 1;
+  // A line of UTF-8 text noted for a row: its characters take cells that
+  // its bytes do not tell, so the row's last few are kept whole and drawn
+  // in order.
+  struct Utf8Line {
+    std::string text;
+    int width = 0;
+    std::uint8_t attribute = 0;
+  };
+  static constexpr int kUtf8LinesARow = 4;
+  struct Utf8Row {
+    int count = 0;
+    Utf8Line lines[kUtf8LinesARow];
+  };
   // The last drawing, which leaves the cursor where it is.
   struct Last {
     Op op = Op::None;
@@ -145,6 +160,7 @@ class LoopScreen final : public DeferredDrawing {
   void NotePanel();
   // One line shown at `row`, as ShowLine shows it.
   void ShowAt(int row, const SourceLine& line, int width);
+  void ShowUtf8At(int row, const SourceLine& line, int width);
   // Draws what is noted now, for a drawing whose acts must fall where they
   // would.
   void DrawNow();
@@ -167,6 +183,8 @@ class LoopScreen final : public DeferredDrawing {
   long long sameWidthHigh_ = 0;
   Last last_;
   Row rows_[kRowsOfPanel];
+  Utf8Row utf8Rows_[kRowsOfPanel];
+  int utf8Noted_ = 0;  // lines in utf8Rows_
 };
 
 // The job screen of the two jobs that cut pages by a line count: the range

@@ -84,6 +84,7 @@ int Channels::TryOpen(std::string_view name, int channel, Use use, FailureWhy& w
     }
     return number;
   }
+  if (use == Use::Reading && settings_.utf8Sources) file->Reader()->LookForUtf8Text();
   readers_[slot] = file->Reader();
   files_[slot] = std::move(file);
   if (channel == kSourceChannel) sourceName_ = name;

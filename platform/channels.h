@@ -33,6 +33,10 @@ struct ChannelSettings {
   // Typed names are code page 437 text; in a UTF-8 locale they are turned
   // into UTF-8 before the file system sees them.
   bool utf8Names = true;
+  // In a UTF-8 locale a source whose start is UTF-8 text (see
+  // LineReader::Utf8Text) gives lines that say so: they are shown and laid
+  // out on the printer by their characters.
+  bool utf8Sources = true;
   // Without a printerPath: the printers the program looks for itself (the
   // parallel port, then CUPS). Without either there is no printer.
   std::optional<SystemPrinters> systemPrinters = std::nullopt;
@@ -92,10 +96,11 @@ class Channels {
   // for a Linux text file (see LineReader), 13 10 otherwise.
   void WriteLine(int channel, std::string_view text, Here here = Here::current());
   void PrinterWrite(std::string_view text, Ending ending, Here here = Here::current()) {
-    printer_.Write(text, ending, false, here);
+    printer_.Write(text, ending, false, false, here);
   }
+  // A line of a UTF-8 source takes its columns by its characters.
   void PrinterWrite(const SourceLine& line, Ending ending, Here here = Here::current()) {
-    printer_.Write(line.text, ending, line.plain, here);
+    printer_.Write(line.text, ending, line.plain, line.utf8, here);
   }
   // Writes what is pending, closes every channel and the printer.
   void CloseAll(Here here = Here::current());

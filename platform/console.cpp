@@ -30,7 +30,7 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 }  // namespace
 
-Console::Console(ConsoleBackend& backend, bool utf8Names) : backend_(backend), utf8Names_(utf8Names) {}
+Console::Console(ConsoleBackend& backend, bool utf8) : backend_(backend), utf8_(utf8) {}
 
 void Console::AfterWriteSlow() {
   if (screen_.BeepsPending()) {
@@ -156,7 +156,7 @@ std::string Console::EditLine(bool completeNames) {
     while (start < static_cast<std::size_t>(position) && typed[start] == ' ') ++start;
     if (start < static_cast<std::size_t>(position) && typed[start] == '"') ++start;
     const std::string_view name = std::string_view(typed).substr(start, static_cast<std::size_t>(position) - start);
-    const name_completion::Completion completion = name_completion::Complete(name, utf8Names_);
+    const name_completion::Completion completion = name_completion::Complete(name, utf8_);
     const bool fits = static_cast<int>(typed.size() + completion.added.size()) <= capacity;
     if (completion.matches != 1 || !fits) backend_.Beep();
     if (!fits) return;

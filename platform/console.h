@@ -29,9 +29,11 @@ class DeferredDrawing {
 
 class Console {
  public:
-  // `utf8Names`: the file system's names are UTF-8 (see ChannelSettings),
-  // for the completion of typed names.
-  explicit Console(ConsoleBackend& backend, bool utf8Names = true);
+  // `utf8`: the locale is UTF-8: the terminal shows UTF-8, and the file
+  // system's names are UTF-8 (see ChannelSettings), for the completion of
+  // typed names.
+  explicit Console(ConsoleBackend& backend, bool utf8 = true);
+  bool Utf8() const { return utf8_; }
 
   // From now on `drawing` (or none, with null) is caught up with before
   // every call that writes, reads or shows the screen, and before every wait.
@@ -58,6 +60,17 @@ class Console {
   void WritePlainText(std::string_view text, Ending ending) {
     CatchUp();
     screen_.WritePlainText(text, ending);
+    AfterWrite();
+  }
+  // UTF-8 text, of which the start that takes at most `cells` cells (see
+  // Screen::WriteUtf8Text); where the locale is not UTF-8, the first
+  // `cells` bytes as WriteText writes them.
+  void WriteUtf8Text(std::string_view text, int cells, Ending ending) {
+    if (utf8_) {
+      screen_.WriteUtf8Text(text, cells, ending);
+    } else {
+      screen_.WriteText(text.substr(0, cells < 0 ? 0 : static_cast<std::size_t>(cells)), ending);
+    }
     AfterWrite();
   }
   void WriteNumber(long long number, Ending ending) {
@@ -136,7 +149,7 @@ class Console {
   Clock::time_point toneEnds_{};
   Clock::time_point lastFlush_{};
   int writesSinceClockCheck_ = 0;
-  bool utf8Names_ = true;
+  bool utf8_ = true;
 };
 
 // Typed answers, split from the editing so that they can be checked alone.

@@ -150,6 +150,13 @@ Utf8Character ReadUtf8(std::string_view bytes) {
     if (i >= bytes.size()) return {Status::Short, 0, 0};
     const auto b = static_cast<std::uint8_t>(bytes[i]);
     if ((b & 0xC0) != 0x80) return {};
+    // After some leads the second byte has a narrower range: below it the
+    // character would have a shorter form, above it it would be a surrogate
+    // or lie past U+10FFFF.
+    if (i == 1 && ((lead == 0xE0 && b < 0xA0) || (lead == 0xED && b > 0x9F) || (lead == 0xF0 && b < 0x90) ||
+                   (lead == 0xF4 && b > 0x8F))) {
+      return {};
+    }
     character = (character << 6) | (b & 0x3F);
   }
   return {Status::Whole, length, character};

@@ -25,7 +25,8 @@ std::string Cp437ToUtf8(std::string_view bytes);
 // One UTF-8 character read from the start of some bytes: Whole with its
 // length and the character; Short when the bytes end before it does;
 // Broken when the first byte opens no character or a later one does not
-// go on with it.
+// go on with it (a longer form than the character needs, a surrogate and
+// anything past U+10FFFF are broken too).
 struct Utf8Character {
   enum class Status { Whole, Short, Broken };
   Status status = Status::Broken;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/byte_scan.h"
+#include "platform/utf8_text.h"
 
 namespace folimatic {
 
@@ -82,6 +83,13 @@ void LineReader::Look(ByteSource& source) {
   const bool linuxText = std::memchr(look_.get(), kCr, lookSize_) == nullptr &&
                          std::memchr(look_.get(), kLf, lookSize_) != nullptr;
   quickEnd_ = linuxText ? kLf : kCr;
+  if (lookForUtf8_) {
+    // Nothing after a 26 is ever given; a look that took all it may take
+    // may have cut a character off.
+    const void* const sub = std::memchr(look_.get(), kEndOfText, lookSize_);
+    const std::size_t text = sub ? static_cast<std::size_t>(static_cast<const char*>(sub) - look_.get()) : lookSize_;
+    utf8Text_ = IsUtf8Text(std::string_view(look_.get(), text), !sub && lookSize_ == lookLimit_);
+  }
   looked_ = true;
   if (lookSize_ == 0) look_.reset();
 }
@@ -123,9 +131,11 @@ bool LineReader::AtEndAfterSkipping(ByteSource& source) {
 }
 
 LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& line) {
-  if (AtEnd(source)) {
+  const bool atEnd = AtEnd(source);
+  line.utf8 = utf8Text_;  // known now that the start has been looked at
+  if (atEnd) {
     line.text = {};
-    line.plain = true;
+    line.plain = !utf8Text_;
     return Result::NoLine;
   }
   lineBlock_ = -1;  // the line before is given up
@@ -158,7 +168,7 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
       pos_ = c;
       if (!Refill(source)) {
         line.text = spill_;
-        line.plain = plain;
+        line.plain = plain && !utf8Text_;
         return Result::Line;
       }
       seg = 0;
@@ -178,7 +188,7 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
           line.text = std::string_view(data_ + seg, c - seg);
           lineBlock_ = current_;
         }
-        line.plain = plain;
+        line.plain = plain && !utf8Text_;
         TakeLineEnd(c, byte);
         return Result::Line;
       }
@@ -199,6 +209,8 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
 }
 
 bool LineReader::TakeRun(LineRun& run, std::size_t most) {
+  // a UTF-8 source's lines are never plain
+  if (utf8Text_) return false;
   if (runStarts_.empty()) {
     // a block holds at most one line for every two of its bytes, and a run
     // lies in one block

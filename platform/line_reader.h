@@ -10,6 +10,9 @@
 // such a 10: the line goes on. In both kinds bytes 0 are dropped as if they
 // were not there, and byte 26 ends the text: nothing after it is ever
 // delivered. The end of the data, or a 26, ends a last line without an end.
+//
+// Asked to, the reader also tells from that start whether the source is
+// UTF-8 text (see Utf8Text).
 #pragma once
 
 #include <cstddef>
@@ -90,6 +93,17 @@ class LineReader {
   // reader has been asked for a line or whether the text is at its end
   // (until then false).
   bool LineFeedEndsLines() const { return quickEnd_ == kLf; }
+  // Before the source is first read: the reader is to tell whether it is
+  // UTF-8 text. Otherwise it never is.
+  void LookForUtf8Text() { lookForUtf8_ = true; }
+  // True, when asked for, for a source whose start, as far as it was looked
+  // at, is UTF-8 text up to its first 26 (see IsUtf8Text): the first 64 KiB
+  // of a file; of a source such as a pipe, the bytes up to the end of the
+  // read that brought a 13, if one came earlier. A character that the 64
+  // KiB limit cuts off counts as whole. Known when LineFeedEndsLines is;
+  // every line given then says so (SourceLine::utf8), and nothing is
+  // asked of the bytes after the start.
+  bool Utf8Text() const { return utf8Text_; }
 
  private:
   static constexpr char kCr = 13;
@@ -103,7 +117,8 @@ class LineReader {
   // The bytes from pos_ up to `end` in this block as the line.
   void GiveLine(SourceLine& line, std::size_t end) {
     line.text = std::string_view(data_ + pos_, end - pos_);
-    line.plain = true;
+    line.plain = !utf8Text_;
+    line.utf8 = utf8Text_;
     lineBlock_ = current_;
   }
   // Goes past the byte `end` at `at` that ends a line. A lone 10 is the
@@ -162,6 +177,8 @@ class LineReader {
   std::vector<std::uint32_t> runLengths_;
   // The byte that ends most lines: 13, or 10 in a Linux text file.
   char quickEnd_ = kCr;
+  bool lookForUtf8_ = false;
+  bool utf8Text_ = false;
   // The source's start, read to tell its kind and handed out again as blocks:
   // [lookTaken_, lookSize_) of look_ is still to come.
   bool looked_ = false;

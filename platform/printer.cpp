@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/byte_scan.h"
+#include "platform/utf8_text.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,10 +28,41 @@ void PrinterBytes::Grow(std::size_t capacity) {
   capacity_ = capacity;
 }
 
-void PrinterLayout::Put(std::string_view text, Ending ending, PrinterBytes& out, bool plain) {
-  // the text, a line end before it and one after each 80 of its bytes, and
-  // the ending
+std::size_t PrinterLayout::Utf8Characters(std::string_view text) {
+  std::size_t characters = 0;
+  while (!text.empty()) {
+    text.remove_prefix(NextUtf8Piece(text).length);
+    ++characters;
+  }
+  return characters;
+}
+
+void PrinterLayout::PutUtf8(std::string_view text, Ending ending, PrinterBytes& out) {
+  if (column_ != 0 && Utf8Characters(text) > static_cast<std::size_t>(kWidth - column_)) LineEnd(out);
+  while (!text.empty()) {
+    const std::size_t length = NextUtf8Piece(text).length;
+    const auto c = static_cast<unsigned char>(text.front());
+    out.Append(text.data(), length);
+    text.remove_prefix(length);
+    if (c >= 32) {
+      if (++column_ == kWidth) LineEnd(out);
+    } else if (c == 13) {
+      column_ = 0;
+    } else if (c == 8) {
+      if (column_ > 0) --column_;
+    }
+  }
+  PutEnding(ending, out);
+}
+
+void PrinterLayout::Put(std::string_view text, Ending ending, PrinterBytes& out, bool plain, bool utf8) {
+  // the text, a line end before it and one after each 80 of its bytes (or
+  // characters, which are no more), and the ending
   out.Reserve(text.size() + 2 * (text.size() / kWidth) + 4 + kZoneWidth);
+  if (utf8) {
+    PutUtf8(text, ending, out);
+    return;
+  }
   if (column_ != 0 && text.size() > static_cast<std::size_t>(kWidth - column_)) LineEnd(out);
   while (!text.empty()) {
     // printable bytes advance the column; after the 80th a line end follows

@@ -68,8 +68,11 @@ class PrinterLayout {
   // byte with a line end after the 80th printable byte of a line, then the
   // ending (13 10; nothing; blanks to the next zone, or a line end when no
   // whole zone is left behind them).
-  // `plain`: the text is known to hold no byte below 32.
-  void Put(std::string_view text, Ending ending, PrinterBytes& out, bool plain = false);
+  // `plain`: the text is known to hold no byte below 32. `utf8`: the text
+  // is UTF-8: where bytes are counted above, its characters are (a byte
+  // that is part of no whole character is one), and no line end is put
+  // inside a character. The bytes are the same either way.
+  void Put(std::string_view text, Ending ending, PrinterBytes& out, bool plain = false, bool utf8 = false);
   // Put for the common case, a text without control bytes that fits on the
   // rest of the line, when `out` has room for it; false, with nothing done,
   // in any other case.
@@ -85,6 +88,10 @@ class PrinterLayout {
   int Column() const { return column_; }
 
  private:
+  // The characters of a UTF-8 text, a byte that is part of none counted as
+  // one.
+  static std::size_t Utf8Characters(std::string_view text);
+  void PutUtf8(std::string_view text, Ending ending, PrinterBytes& out);
   void PutEnding(Ending ending, PrinterBytes& out) {
     switch (ending) {
       case Ending::NewLine:

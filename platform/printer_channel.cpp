@@ -44,9 +44,9 @@ int PrinterChannel::TryOpen() {
   return 0;
 }
 
-void PrinterChannel::WriteSlowly(std::string_view text, Ending ending, bool plain, const Here& here) {
+void PrinterChannel::WriteSlowly(std::string_view text, Ending ending, bool plain, bool utf8, const Here& here) {
   if (!open_) Open(here);
-  layout_.Put(text, ending, out_, plain);
+  layout_.Put(text, ending, out_, plain, utf8);
   if (SendsNow(ending)) Send(Operation::PrinterWrite, here);
 }
 

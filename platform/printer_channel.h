@@ -35,13 +35,14 @@ class PrinterChannel {
   PrinterChannel(const PrinterChannel&) = delete;
   PrinterChannel& operator=(const PrinterChannel&) = delete;
 
-  // `plain`: the text is known to hold no byte below 32.
-  void Write(std::string_view text, Ending ending, bool plain, const Here& here) {
+  // `plain`: the text is known to hold no byte below 32. `utf8`: its
+  // columns are counted by its UTF-8 characters (such a text is not plain).
+  void Write(std::string_view text, Ending ending, bool plain, bool utf8, const Here& here) {
     if (open_ && (plain || text.empty()) && layout_.PutQuickly(text, ending, out_)) {
       if (SendsNow(ending)) Send(Operation::PrinterWrite, here);
       return;
     }
-    WriteSlowly(text, ending, plain, here);
+    WriteSlowly(text, ending, plain, utf8, here);
   }
   // Sends what is pending, waits until the port has let it all go and
   // closes the port; nothing is done when the printer was not used.
@@ -68,7 +69,7 @@ class PrinterChannel {
   bool SendsNow(Ending ending) const {
     return out_.size() >= kBlockSize || (through_ && ending == Ending::NewLine);
   }
-  [[gnu::noinline]] void WriteSlowly(std::string_view text, Ending ending, bool plain, const Here& here);
+  [[gnu::noinline]] void WriteSlowly(std::string_view text, Ending ending, bool plain, bool utf8, const Here& here);
   // Hands the pending bytes to the port; each failure goes to the relay
   // and the rest is handed again when it returns.
   void Send(Operation op, const Here& here);

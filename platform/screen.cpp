@@ -6,11 +6,36 @@
 #include <cstring>
 
 #include "platform/byte_scan.h"
+#include "platform/utf8_text.h"
 
 namespace folimatic {
 
 namespace {
 constexpr int kTabWidth = 8;
+constexpr std::uint32_t kAllRows = ((1U << kRows) - 1) << 1;
+constexpr std::uint32_t kTextViewRowBits = kAllRows & ~(1U << kRows);
+constexpr char32_t kReplacement = U'\uFFFD';
+
+// How a piece of UTF-8 text shows: in how many cells, and as which
+// character (0: the glyph of its byte).
+struct Shown {
+  int cells = 1;
+  char32_t character = 0;
+};
+Shown ShownAs(const Utf8Piece& piece) {
+  if (piece.character == 0) return {};
+  switch (WidthOf(piece.character)) {
+    case CharacterWidth::None:
+      return {0, kReplacement};
+    case CharacterWidth::One:
+      return {1, piece.character};
+    case CharacterWidth::Two:
+      return {2, piece.character};
+    case CharacterWidth::NotShown:
+      break;
+  }
+  return {1, kReplacement};
+}
 
 // Length of the leading part of `text` (at most `limit` bytes) that holds no
 // acting control byte.
@@ -30,14 +55,41 @@ void Screen::PutCell(int row, int column, Cell cell) {
   row = std::clamp(row, 1, kRows);
   column = std::clamp(column, 1, kColumns);
   NoteWrite(row);
+  if (HoldsCharacters(row)) DropCharacters(row, column, column);
   const int index = Index(row, column);
   chars_[index] = cell.ch;
   attributes_[index] = cell.attribute;
+  if (cell.character != 0) {
+    MakeCharacters();
+    characters_[index] = cell.character;
+    characterRows_ |= 1U << row;
+  }
+}
+
+void Screen::DropCharacters(int row, int first, int last) {
+  const int before = Index(row, 1) - 1;  // before + column: the cell of that column
+  const auto blank = [&](int column) {
+    chars_[before + column] = ' ';
+    characters_[before + column] = 0;
+    NoteWrite(row);
+  };
+  if (first > 1 && characters_[before + first] == kRightHalf) blank(first - 1);
+  if (last < kColumns && characters_[before + last + 1] == kRightHalf) blank(last + 1);
+  std::fill(characters_.begin() + before + first, characters_.begin() + before + last + 1, 0);
+}
+
+void Screen::ForgetCharacters(std::uint32_t rows) {
+  for (std::uint32_t held = characterRows_ & rows; held != 0; held &= held - 1) {
+    const int row = __builtin_ctz(held);
+    std::fill_n(characters_.begin() + Index(row, 1), kColumns, 0);
+  }
+  characterRows_ &= ~rows;
 }
 
 void Screen::Clear() {
   chars_.fill(' ');
   attributes_.fill(attribute_);
+  ForgetCharacters(kAllRows);
   NoteWriteEverywhere();
   MoveCursor(1, 1);
 }
@@ -50,6 +102,13 @@ void Screen::ScrollTextView() {
   std::memmove(attributes_.data(), attributes_.data() + kColumns, rowsMoved);
   std::memset(chars_.data() + rowsMoved, ' ', kColumns);
   std::memset(attributes_.data() + rowsMoved, attribute_, kColumns);
+  if ((characterRows_ & kTextViewRowBits) != 0) {
+    std::memmove(characters_.data(), characters_.data() + kColumns, rowsMoved * sizeof(char32_t));
+    std::fill_n(characters_.begin() + static_cast<std::ptrdiff_t>(rowsMoved), kColumns, 0);
+    // row r + 1 moves to row r; row 24 is blank and row 25 stays
+    const std::uint32_t rowsUpTo23 = kTextViewRowBits & ~(1U << kTextViewRows);
+    characterRows_ = ((characterRows_ >> 1) & rowsUpTo23) | (characterRows_ & (1U << kRows));
+  }
   NoteWriteEverywhere();
 }
 
@@ -85,6 +144,7 @@ void Screen::ControlCode(std::uint8_t ch) {
       const auto cells = static_cast<std::size_t>(kTextViewRows * kColumns);
       std::memset(chars_.data(), ' ', cells);
       std::memset(attributes_.data(), attribute_, cells);
+      ForgetCharacters(kTextViewRowBits);
       NoteWriteEverywhere();
       MoveCursor(1, 1);
       break;
@@ -127,6 +187,81 @@ void Screen::WriteText(std::string_view text, Ending ending) {
     next += run;
   }
   if (ending == Ending::NewLine) NewLine();
+}
+
+void Screen::WriteUtf8Text(std::string_view text, int cells, Ending ending) {
+  // the longest start that takes at most `cells` cells
+  std::size_t cut = 0;
+  int taken = 0;
+  while (cut < text.size()) {
+    const Utf8Piece piece = NextUtf8Piece(text.substr(cut));
+    const int more = ShownAs(piece).cells;
+    if (taken + more > cells) break;
+    taken += more;
+    cut += piece.length;
+  }
+  text = text.substr(0, cut);
+  // An item longer than the rest of the row starts on the next row, unless
+  // the cursor is in column 1.
+  const int rest = wrapPending_ ? 0 : kColumns - column_ + 1;
+  if (column_ != 1 && taken > rest) NewLine();
+  while (!text.empty()) {
+    const auto first = static_cast<std::uint8_t>(text.front());
+    if (ActsOnScreen(first)) {
+      ControlCode(first);
+      text.remove_prefix(1);
+      continue;
+    }
+    if (first < 0x80) {
+      // the ASCII bytes that fit on the row go in one copy
+      if (wrapPending_) NewLine();
+      const auto room = std::min(static_cast<std::size_t>(kColumns - column_ + 1), text.size());
+      std::size_t run = 1;
+      while (run < room && static_cast<std::uint8_t>(text[run]) < 0x80 &&
+             !ActsOnScreen(static_cast<std::uint8_t>(text[run]))) {
+        ++run;
+      }
+      PutRun(text.data(), static_cast<int>(run));
+      text.remove_prefix(run);
+      continue;
+    }
+    const Utf8Piece piece = NextUtf8Piece(text);
+    const Shown shown = ShownAs(piece);
+    if (shown.character == 0) {
+      PutChar(first);
+    } else if (shown.cells > 0) {
+      PutCharacter(shown.character, shown.cells);
+    }
+    text.remove_prefix(piece.length);
+  }
+  if (ending == Ending::NewLine) NewLine();
+}
+
+void Screen::PutCharacter(char32_t character, int cells) {
+  // a wide character does not begin in column 80: a blank there, and it
+  // starts the next row
+  if (cells == 2 && !wrapPending_ && column_ == kColumns) PutChar(' ');
+  if (wrapPending_) NewLine();
+  const int last = column_ + cells - 1;
+  NoteWrite(row_);
+  if (HoldsCharacters(row_)) DropCharacters(row_, column_, last);
+  const int index = Index(row_, column_);
+  MakeCharacters();
+  chars_[index] = '?';
+  attributes_[index] = attribute_;
+  characters_[index] = character;
+  if (cells == 2) {
+    chars_[index + 1] = ' ';
+    attributes_[index + 1] = attribute_;
+    characters_[index + 1] = kRightHalf;
+  }
+  characterRows_ |= 1U << row_;
+  column_ = last + 1;
+  if (column_ > kColumns) {
+    column_ = kColumns;
+    wrapPending_ = true;
+  }
+  cursorMoved_ = true;
 }
 
 void Screen::WritePlainTextAcross(std::string_view text, Ending ending) {

@@ -1,12 +1,14 @@
 // The 80 by 25 text screen as the program sees it: cells of a code page 437
-// byte and a PC colour attribute, the current colour and the cursor, the rules
-// by which text is written, and the dirty rows that say what was written since.
-// It touches no device; the console shows it.
+// byte (or a character beyond the code page, from UTF-8 text) and a PC colour
+// attribute, the current colour and the cursor, the rules by which text is
+// written, and the dirty rows that say what was written since. It touches no
+// device; the console shows it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/byte_scan.h"
 #include "platform/ending.h"
@@ -31,9 +33,17 @@ constexpr bool ActsOnScreen(std::uint8_t ch) {
   return ch < 32 && ((kActing >> ch) & 1U) != 0;
 }
 
+// What the right half of a two-cell character holds (see Cell).
+inline constexpr char32_t kRightHalf = 0xFFFFFFFF;
+
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attribute = MakeAttribute(7, 0);
+  // 0: the cell shows the glyph of ch. Otherwise the character it shows
+  // (ch then holds '?', its stand-in where only ASCII shows), or kRightHalf
+  // in the right half of a two-cell character that stands in the cell to
+  // its left (ch a blank).
+  char32_t character = 0;
   bool operator==(const Cell&) const = default;
 };
 
@@ -54,14 +64,23 @@ class Screen {
   void WriteText(std::string_view text, Ending ending);
   // WriteText for a text that holds no byte that acts on the screen.
   void WritePlainText(std::string_view text, Ending ending) {
-    // most such texts fit on the rest of the row with room to spare
-    if (!wrapPending_ && static_cast<long long>(text.size()) <= kColumns - column_) {
-      PutRun(text.data(), static_cast<int>(text.size()));
+    // most such texts fit on the rest of a row that holds no character
+    // beyond the code page, with room to spare
+    if (!wrapPending_ && static_cast<long long>(text.size()) <= kColumns - column_ && !HoldsCharacters(row_)) {
+      PutBytes(text.data(), static_cast<int>(text.size()));
       if (ending == Ending::NewLine) NewLine();
       return;
     }
     WritePlainTextAcross(text, ending);
   }
+  // UTF-8 text: of `text`, the longest start that takes at most `cells`
+  // cells, written by the rules of WriteText (its bytes below 128 act and
+  // show as there). Each character beyond ASCII takes the cells WidthOf
+  // gives it: two for a wide one (one that would start in column 80 starts
+  // the next row, a blank left there), none for a combining mark, which is
+  // left out, one of U+FFFD for one of no known width. A byte that is part
+  // of no whole character shows as its code page 437 glyph, in one cell.
+  void WriteUtf8Text(std::string_view text, int cells, Ending ending);
   void WriteNumber(long long number, Ending ending);
   void TabTo(int column);
   void NewLine() {
@@ -79,7 +98,8 @@ class Screen {
   // Puts one byte into a cell as its glyph in the current colour, without
   // the control-code meanings and without moving the cursor (the line editor).
   void PutGlyph(int row, int column, std::uint8_t ch) { PutCell(row, column, Cell{ch, attribute_}); }
-  // Puts a cell as it is, glyph and colour; the cursor stays.
+  // Puts a cell as it is, glyph (or character, in that one cell) and
+  // colour; the cursor stays.
   void PutCell(int row, int column, Cell cell);
 
   int Row() const { return row_; }
@@ -89,7 +109,9 @@ class Screen {
   bool WrapPending() const { return wrapPending_; }
   Cell At(int row, int column) const {
     const int index = Index(row, column);
-    return Cell{chars_[index], attributes_[index]};
+    // a row without a character holds none in the plane (which may not be made yet)
+    const bool held = ((characterRows_ >> row) & 1U) != 0;
+    return Cell{chars_[index], attributes_[index], held ? characters_[index] : 0};
   }
 
   // Beeps asked for by byte 7 since the last call.
@@ -110,11 +132,16 @@ class Screen {
  private:
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
   void PutChar(std::uint8_t ch);
-  // Cells `first` to `last` of `row` are written.
+  // Cells of `row` are written.
   void NoteWrite(int row) { dirtyRows_ |= 1U << row; }
   void NoteWriteEverywhere() { dirtyRows_ = ((1U << kRows) - 1) << 1; }
   // Writes `length` plain bytes at the cursor; they fit on the cursor's row.
   [[gnu::always_inline]] void PutRun(const char* text, int length) {
+    if (HoldsCharacters(row_)) [[unlikely]] DropCharacters(row_, column_, column_ + length - 1);
+    PutBytes(text, length);
+  }
+  // The same on a row that holds no character beyond the code page.
+  [[gnu::always_inline]] void PutBytes(const char* text, int length) {
     NoteWrite(row_);
     const int index = Index(row_, column_);
     CopyBytes(chars_.data() + index, text, static_cast<std::size_t>(length));
@@ -127,6 +154,20 @@ class Screen {
     cursorMoved_ = true;
   }
   void WritePlainTextAcross(std::string_view text, Ending ending);
+  // Writes a character beyond the code page in `cells` cells (1 or 2) at the
+  // cursor, as PutChar writes a byte.
+  void PutCharacter(char32_t character, int cells);
+  // The row may hold a cell with a character beyond the code page.
+  bool HoldsCharacters(int row) const { return ((characterRows_ >> row) & 1U) != 0; }
+  // Cells `first` to `last` of `row` are to be written over: they lose
+  // their characters, and a two-cell character that only one half of lies
+  // among them leaves a blank in its other half.
+  [[gnu::noinline]] void DropCharacters(int row, int first, int last);
+  void MakeCharacters() {
+    if (characters_.empty()) characters_.assign(kRows * kColumns, 0);
+  }
+  // The characters of the rows in `rows` (bit r for row r) are gone.
+  void ForgetCharacters(std::uint32_t rows);
   static constexpr int kTextViewRows = 24;  // rows 1 to 24 scroll as one view; row 25 never does
   void ScrollTextView();
   void ControlCode(std::uint8_t ch);
@@ -135,6 +176,12 @@ class Screen {
   // The cells as two planes, so that a run of text is one copy and one fill.
   std::array<std::uint8_t, kRows * kColumns> chars_{};
   std::array<std::uint8_t, kRows * kColumns> attributes_{};
+  // A third plane: the characters beyond the code page (see Cell), 0 in
+  // every other cell. It is made at the first such character, so that a
+  // screen without one stays as small as it was; writing looks at it only
+  // on the rows whose bit is set in characterRows_.
+  std::vector<char32_t> characters_;
+  std::uint32_t characterRows_ = 0;
   int row_ = 1;
   int column_ = 1;
   bool wrapPending_ = false;  // a character stands in column 80; the next one starts a new row

@@ -13,9 +13,15 @@ namespace folimatic {
 // leaves it alone). A job that changes a line changes its own copy.
 struct SourceLine {
   std::string_view text;
-  // True when no byte of the text is below 32: no form feed and nothing that
-  // acts on a screen or a printer. False says only that there may be one.
+  // True when the text's bytes may be shown and counted one by one: none is
+  // below 32 (no form feed, nothing that acts on a screen or a printer) and
+  // the line is not UTF-8 text. False says only that there may be such a
+  // byte, or that the line is UTF-8 text.
   bool plain = true;
+  // The line comes from a source of UTF-8 text (see LineReader::Utf8Text):
+  // it is shown, and laid out on the printer, by its characters. Such a
+  // line is never plain.
+  bool utf8 = false;
   // The job's own copy, once it has taken one.
   std::string copy;
 

@@ -236,13 +236,23 @@ void Terminal::Paint(bool full) {
       const Cell& cell = wanted_[first + column - 1];
       Cell& shown = shown_[first + column - 1];
       if (!full && cell == shown) continue;
+      shown = cell;
+      // the right half of a two-cell character came with its left half
+      if (cell.character == kRightHalf && utf8_) continue;
       if (cursorRow_ != row || cursorColumn_ != column) AppendCursorTo(row, column);
       if (cell.attribute != sentAttribute_) AppendAttribute(cell.attribute);
-      out_.append(glyphs_[cell.ch].data(), glyphLengths_[cell.ch]);
-      shown = cell;
-      // After column 80 the terminal's cursor may wait at the edge or stand
-      // beyond it; either way the next cell is addressed afresh.
-      cursorColumn_ = column < kColumns ? column + 1 : 0;
+      if (cell.character == 0 || !utf8_) {
+        out_.append(glyphs_[cell.ch].data(), glyphLengths_[cell.ch]);
+        // After column 80 the terminal's cursor may wait at the edge or
+        // stand beyond it; either way the next cell is addressed afresh.
+        cursorColumn_ = column < kColumns ? column + 1 : 0;
+      } else {
+        AppendUtf8(out_, cell.character);
+        // Whatever width the terminal gives a character beyond the code
+        // page, the next cell is addressed afresh, so that the rest of the
+        // row stands where it should.
+        cursorColumn_ = 0;
+      }
     }
   }
   const int row = std::min(wantedRow_, rowsDrawn_);

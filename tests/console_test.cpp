@@ -11,6 +11,7 @@ namespace folimatic {
 namespace {
 
 using testing::RowText;
+using testing::ScriptedBackend;
 using testing::ScriptedConsole;
 using testing::TextAt;
 
@@ -65,6 +66,96 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"other_control_codes_show_as_glyphs", 3, 5, {std::string("a\x01\x1b\x7f", 4)}, Ending::SameLine, 3,
                   9, 3, 5, "a☺←⌂"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::string Repeated(std::string_view text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+struct Utf8Case {
+  const char* name;
+  int row, column;        // where the cursor starts
+  std::string text;       // UTF-8, written with SameLine
+  int cells;              // at most so many cells of it
+  int endRow, endColumn;  // where the cursor ends
+  int checkRow, checkColumn, checkCells;
+  std::string expected;   // those cells, a two-cell character once
+};
+
+class Utf8Writing : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Writing, CharactersTakeTheirCells) {
+  const Utf8Case& c = GetParam();
+  ScriptedConsole sc;
+  sc.console.MoveCursor(c.row, c.column);
+  sc.console.WriteUtf8Text(c.text, c.cells, Ending::SameLine);
+  EXPECT_EQ(sc.screen().Row(), c.endRow);
+  EXPECT_EQ(sc.screen().Column(), c.endColumn);
+  EXPECT_EQ(TextAt(sc.screen(), c.checkRow, c.checkColumn, c.checkCells), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, Utf8Writing,
+    ::testing::Values(
+        Utf8Case{"accented_letters_one_cell_each", 3, 5, "Grüße, café", 70, 3, 16, 3, 5, 12, "Grüße, café "},
+        Utf8Case{"cut_at_the_cells_given", 3, 5, Repeated("é", 80), 70, 3, 75, 3, 5, 71, Repeated("é", 70) + " "},
+        Utf8Case{"box_drawing", 3, 5, "┌─┐│└┘", 70, 3, 11, 3, 5, 6, "┌─┐│└┘"},
+        Utf8Case{"a_wide_character_takes_two_cells", 3, 5, "漢字|", 70, 3, 10, 3, 9, 1, "|"},
+        Utf8Case{"a_wide_character_that_would_pass_the_cells_ends_the_text", 3, 5, "ab漢c", 3, 3, 7, 3, 5, 3, "ab "},
+        Utf8Case{"a_wide_character_does_not_start_in_column_80", 3, 1, std::string(79, 'x') + "漢", 81, 4, 3, 4, 1, 3,
+                 "漢 "},
+        Utf8Case{"a_combining_mark_is_left_out", 3, 5, "e\u0301x", 70, 3, 7, 3, 5, 3, "ex "},
+        Utf8Case{"a_character_of_no_known_width_shows_as_U+FFFD", 3, 5, "a\uE000b", 70, 3, 8, 3, 5, 3, "a\uFFFDb"},
+        Utf8Case{"a_byte_of_no_character_shows_as_its_glyph", 3, 5, "\xC3x\xFF\x80", 70, 3, 9, 3, 5, 4,
+                 "├x\u00A0Ç"},
+        Utf8Case{"control_bytes_act_and_count_one_cell", 3, 3, "é\tb\x07", 5, 3, 10, 3, 3, 7, "é     b"}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) ch = ch == '+' ? '_' : ch;
+      return name;
+    });
+
+TEST(Console, WritingOverHalfOfATwoCellCharacterBlanksItsOtherHalf) {
+  ScriptedConsole sc;
+  sc.console.MoveCursor(3, 5);
+  sc.console.WriteUtf8Text("漢字", 70, Ending::SameLine);
+  EXPECT_EQ(sc.screen().At(3, 6).character, kRightHalf);
+  sc.console.MoveCursor(3, 6);
+  sc.console.WriteText("x", Ending::SameLine);  // over the right half of the first
+  sc.console.MoveCursor(3, 7);
+  sc.console.WriteUtf8Text("é", 70, Ending::SameLine);  // over the left half of the second
+  EXPECT_EQ(TextAt(sc.screen(), 3, 5, 4), " xé ");
+  for (int column = 5; column <= 8; ++column) EXPECT_NE(sc.screen().At(3, column).character, kRightHalf);
+  // a cell put over a character takes its place alone
+  sc.console.screen().PutGlyph(3, 7, 'y');
+  EXPECT_EQ(sc.screen().At(3, 7), (Cell{'y', sc.console.Attribute()}));
+}
+
+TEST(Console, ScrollsAndClearsTakeTheCharactersAlong) {
+  ScriptedConsole sc;
+  sc.console.MoveCursor(24, 1);
+  sc.console.WriteUtf8Text("über 漢", 70, Ending::SameLine);
+  sc.console.MoveCursor(25, 1);
+  sc.console.WriteUtf8Text("ß", 70, Ending::NewLine);  // scrolls rows 1 to 24
+  EXPECT_EQ(RowText(sc.screen(), 23), "über 漢");
+  EXPECT_EQ(RowText(sc.screen(), 24), "");
+  EXPECT_EQ(RowText(sc.screen(), 25), "ß");
+  sc.console.WriteText("\f", Ending::SameLine);  // clears rows 1 to 24
+  EXPECT_EQ(sc.screen().At(23, 1), (Cell{' ', sc.console.Attribute()}));
+  EXPECT_EQ(RowText(sc.screen(), 25), "ß");
+  sc.console.ClearScreen();
+  EXPECT_EQ(sc.screen().At(25, 1), (Cell{' ', sc.console.Attribute()}));
+}
+
+TEST(Console, OutsideAUtf8LocaleUtf8TextIsWrittenAsBytes) {
+  ScriptedBackend backend;
+  Console console(backend, false);
+  console.MoveCursor(3, 5);
+  console.WriteUtf8Text("café au lait", 5, Ending::SameLine);
+  EXPECT_EQ(TextAt(console.screen(), 3, 5, 6), "caf├⌐ ");  // the two bytes of é as their glyphs
+  EXPECT_EQ(console.screen().Column(), 10);
+}
 
 TEST(Console, NewLineOnRow24ScrollsTheTextViewButNotRow25) {
   ScriptedConsole sc;

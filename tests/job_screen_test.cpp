@@ -5,11 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "jobs/page_jobs.h"
+#include "platform/channels.h"
+#include "tests/support/expected_screen.h"
+#include "tests/support/recording_error_sink.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/temp_folder.h"
 
 namespace folimatic {
 namespace {
 
+using testing::ExpectedScreen;
 using testing::RowColours;
 using testing::RowText;
 using testing::ScriptedConsole;
@@ -137,6 +143,95 @@ TEST(PreviewPanel, ShowsControlCodesAsTheConsoleWritesThem) {
   PreviewPanel(sc.console, "a\tb\x07", 70, PanelVariant::Advancing, row);
   EXPECT_EQ(PanelText(sc.screen(), 11), "a   b");
   EXPECT_EQ(sc.backend.Beeps(), 1);
+}
+
+// ---- a job's panel on UTF-8 sources ---------------------------------------
+
+class Utf8Preview : public ::testing::Test {
+ protected:
+  struct Saved {
+    Screen screen;  // when the reading ended
+    std::int16_t previewRow;
+  };
+  // Saves every page of `bytes`, as the source src.txt, into copy.txt, in a
+  // UTF-8 locale or not; the copy holds the bytes as they were.
+  Saved Save(const std::string& bytes, bool utf8Locale = true) {
+    folder_.Write("src.txt", bytes);
+    testing::RecordingErrorSink sink;
+    testing::ScriptedBackend backend;
+    Console console(backend, utf8Locale);
+    Channels channels(sink, ChannelSettings{.utf8Names = utf8Locale, .utf8Sources = utf8Locale});
+    Devices devices{console, channels};
+    backend.Type("src.txt\rcopy.txt\r\r\r");
+    std::int16_t previewRow = kFirstPreviewRow;
+    SaveSelectedPages(devices, previewRow);
+    EXPECT_EQ(folder_.Read("copy.txt"), bytes);
+    EXPECT_FALSE(backend.ScreensAtTimedWaits().empty());
+    return {backend.ScreensAtTimedWaits().at(0), previewRow};
+  }
+  // The panel's rows, 10 to 21, hold the frame and what `expected` holds.
+  static void ExpectPanel(ExpectedScreen expected, const Screen& shown) {
+    expected.Frame(10, 21);
+    for (int row = 10; row <= 21; ++row) EXPECT_EQ(RowText(shown, row), expected.RowText(row)) << "row " << row;
+  }
+
+  testing::TempFolder folder_{"u8", testing::TempFolder::Cwd::Enter};
+};
+
+std::string Times(std::string_view text, int count) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += text;
+  return all;
+}
+
+const std::vector<std::string> kUtf8Lines = {"Grüße aus Köln – café, naïve", "┌────┐", "│ ab │", "└────┘",
+                                             Times("é", 80)};
+
+std::string LinuxText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST_F(Utf8Preview, AccentsBoxDrawingAndALineOf80TwoByteCharacters) {
+  const Saved saved = Save(LinuxText(kUtf8Lines));
+  ExpectedScreen expected;
+  for (int i = 0; i < 4; ++i) expected.PutUtf8(11 + i, 5, kUtf8Lines[static_cast<std::size_t>(i)]);
+  expected.PutUtf8(15, 5, Times("é", 70));  // 70 characters, not 70 bytes
+  ExpectPanel(expected, saved.screen);
+  EXPECT_EQ(saved.previewRow, 16);
+}
+
+TEST_F(Utf8Preview, BytesOfNoCharacterAfterTheFirst64KiBShowAsTheirGlyphs) {
+  // 18 bytes a line: past 64 KiB, and the last two lines on rows 14 and 15
+  const std::string filler = "déjà vu: filler";
+  constexpr int kFillers = 3648;
+  ASSERT_GT(kFillers * (filler.size() + 1), 64U * 1024);
+  std::string bytes;
+  for (int i = 0; i < kFillers; ++i) bytes += filler + "\n";
+  bytes += "bad \x80 and \xC3x here\nok \xC3\xA9\n";
+  const Saved saved = Save(bytes);
+  ExpectedScreen expected;
+  for (int row = 11; row <= 20; ++row) expected.PutUtf8(row, 5, filler);
+  expected.Put(14, 5, "bad \x80 and \xC3x here");  // code page 437: Ç and ├
+  expected.PutUtf8(15, 5, "ok é");  // over the filler, which is not erased
+  ExpectPanel(expected, saved.screen);
+  EXPECT_EQ(saved.previewRow, 16);
+}
+
+TEST_F(Utf8Preview, OtherSourcesAndOtherLocalesShowTheBytesAsBefore) {
+  // outside a UTF-8 locale: each byte as its code page 437 glyph, 70 bytes at most
+  const Saved other = Save(LinuxText(kUtf8Lines), false);
+  ExpectedScreen bytes;
+  for (int i = 0; i < 5; ++i) bytes.Put(11 + i, 5, kUtf8Lines[static_cast<std::size_t>(i)].substr(0, 70));
+  ExpectPanel(bytes, other.screen);
+
+  // in a UTF-8 locale, a source that is not UTF-8 text (code page 437 here)
+  const std::vector<std::string> cp437 = {"caf\x82 cr\x8Ame", "\xDA\xC4\xC4\xBF", std::string(75, '\xB0')};
+  const Saved code = Save(LinuxText(cp437));
+  ExpectedScreen glyphs;
+  for (int i = 0; i < 3; ++i) glyphs.Put(11 + i, 5, cp437[static_cast<std::size_t>(i)].substr(0, 70));
+  ExpectPanel(glyphs, code.screen);
 }
 
 struct RangeCase {

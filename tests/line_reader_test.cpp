@@ -227,6 +227,52 @@ TEST(LineReader, SaysPlainOnlyOfLinesWithoutControlBytes) {
   }
 }
 
+TEST(LineReader, TellsFromItsStartWhetherTheSourceIsUtf8Text) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t lookSize;
+    std::size_t chunk;  // the most a read gives
+    bool utf8;
+  };
+  const std::string kLook = std::string(20, 'x') + "\r\n";  // the first 22 bytes, all ASCII
+  const std::vector<Case> cases = {
+      {"accented letters", "caf\xC3\xA9\r\nna\xC3\xAFve\r\n", 64, SIZE_MAX, true},
+      {"box drawing in a Linux text file", "\xE2\x94\x8C\xE2\x94\x90\n", 64, SIZE_MAX, true},
+      {"ASCII alone", "plain\r\ntext\r\n", 64, SIZE_MAX, false},
+      {"a code page byte", "caf\x82\r\n\xC3\xA9\r\n", 64, SIZE_MAX, false},
+      {"a character cut at the end of the look", "abcd\xC3\xA9 end\r\n", 5, SIZE_MAX, true},
+      {"a character cut at the end of the source", "abcd\xC3", 64, SIZE_MAX, false},
+      {"a byte of no character after the look", "\xC3\xA9 line\n\xFF\n", 8, SIZE_MAX, true},
+      {"only ASCII in the look", kLook + "\xC3\xA9\r\n", 22, SIZE_MAX, false},
+      {"what follows a 26 is no text", "\xC3\xA9\r\n\x1a\xFF", 64, SIZE_MAX, true},
+      // a source that gives little at a time is looked at up to the read
+      // that brought a 13, as its line ends are
+      {"a pipe's first 13", "\xC3\xA9\r\n\xFF\r\n", 64, 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool asked : {true, false}) {
+      StringSource source(c.bytes, c.chunk);
+      LineReader reader(kMax, 8, c.lookSize);
+      if (asked) reader.LookForUtf8Text();
+      std::string text;
+      SourceLine line;
+      while (reader.ReadLine(source, line) == LineReader::Result::Line) {
+        EXPECT_EQ(line.utf8, asked && c.utf8) << ::testing::PrintToString(std::string(line.text));
+        EXPECT_FALSE(line.utf8 && line.plain);  // its characters are to be looked at
+        text += line.text;
+      }
+      EXPECT_EQ(reader.Utf8Text(), asked && c.utf8);
+      // the bytes are given as they are, whatever the reader took them for
+      std::string expected = c.bytes.substr(0, c.bytes.find('\x1a'));
+      std::erase(expected, '\r');
+      std::erase(expected, '\n');
+      EXPECT_EQ(text, expected);
+    }
+  }
+}
+
 TEST(LineReader, TheCallersStringKeepsItsStorage) {
   StringSource source("a fairly long first line of text\r\nb\r\n");
   LineReader reader(kMax, 8);

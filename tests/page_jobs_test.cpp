@@ -110,6 +110,11 @@ struct Case {
 
 TEST_F(PageJobs, PrintSelectedPagesSendsTheChosenPagesBehindTheFirstZone) {
   const std::string threePages = Crlf({"p1", "\fp2a", "p2b", "\fp3", "p3b"});
+  const auto es = [](int count) {  // e acute, two bytes each
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "\xC3\xA9";
+    return text;
+  };
   const std::vector<Case> cases = {
       {"no form feeds, the defaults", Crlf({"a", "b", "c"}), "\r\r", Zoned("a") + Zoned("b") + Zoned("c")},
       {"a typed 9999 is the end of the file", Crlf({"a", "\fb"}), "\r9999\r", Zoned("a") + Zoned("\fb")},
@@ -127,6 +132,9 @@ TEST_F(PageJobs, PrintSelectedPagesSendsTheChosenPagesBehindTheFirstZone) {
       {"an empty line is the zone's blanks", Crlf({"", "x"}), "\r\r", kBlanksAlone + Zoned("x")},
       {"66, 67 and 81 bytes", Crlf({Xs(66), Xs(67), Xs(81)}), "\r\r",
        std::string(14, ' ') + Xs(66) + "\r\n\r\n" + kBlanksAlone + Xs(67) + "\r\n" + kBlanksAlone + Xs(80) + "\r\nx\r\n"},
+      {"66, 67 and 81 characters of a UTF-8 source", Crlf({es(66), es(67), es(81)}), "\r\r",
+       std::string(14, ' ') + es(66) + "\r\n\r\n" + kBlanksAlone + es(67) + "\r\n" + kBlanksAlone + es(80) + "\r\n" +
+           es(1) + "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -33,7 +33,7 @@ void ExpectSameScreen(const Screen& drawn, const Screen& full) {
 // A line as the reader gives it: plain when no byte is below 32.
 SourceLine AsRead(std::string_view text) {
   const bool plain = std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
-  return SourceLine{text, plain, {}};
+  return SourceLine{text, plain, false, {}};
 }
 
 TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {

@@ -10,12 +10,20 @@ namespace folimatic {
 namespace {
 
 std::string Xs(std::size_t count) { return std::string(count, 'x'); }
+std::string Times(std::string_view text, std::size_t count) {
+  std::string all;
+  for (std::size_t i = 0; i < count; ++i) all += text;
+  return all;
+}
+const std::string kE = "\xC3\xA9";        // e acute: two bytes
+const std::string kBox = "\xE2\x94\x80";  // a box drawing line: three
 const std::string kZone(14, ' ');
 
 TEST(PrinterLayout, ColumnsZonesAndLineEnds) {
   struct Put {
     std::string text;
     Ending ending;
+    bool utf8 = false;  // a line of a UTF-8 source
   };
   struct Case {
     const char* name;
@@ -51,6 +59,21 @@ TEST(PrinterLayout, ColumnsZonesAndLineEnds) {
       {"NextZone near the right margin: a line end", {{Xs(56), Ending::NextZone}}, Xs(56) + "\r\n", 0},
       {"NextZone with 4 blanks and a zone left", {{Xs(52), Ending::NextZone}}, Xs(52) + "    ", 56},
       {"NextZone at column 66", {{Xs(66), Ending::NextZone}}, Xs(66) + "\r\n", 0},
+      // UTF-8: characters where bytes were counted, the bytes as they are
+      {"66 two-byte characters after the zone fit",
+       {{"", Ending::NextZone}, {Times(kE, 66), Ending::NewLine, true}},
+       kZone + Times(kE, 66) + "\r\n\r\n", 0},
+      {"67 characters after the zone start a new line",
+       {{"", Ending::NextZone}, {Times(kE, 67), Ending::NewLine, true}},
+       kZone + "\r\n" + Times(kE, 67) + "\r\n", 0},
+      {"the line end follows the 80th character whole", {{Times(kBox, 81), Ending::SameLine, true}},
+       Times(kBox, 80) + "\r\n" + kBox, 1},
+      {"a short UTF-8 text counts its characters", {{kE + kE + "a", Ending::SameLine, true}}, kE + kE + "a", 3},
+      {"each byte of no character counts one", {{"\xFF\xE2\x94" + kE, Ending::SameLine, true}},
+       "\xFF\xE2\x94" + kE, 4},
+      {"control bytes in UTF-8 text", {{kE + "ab\r" + kE + "\b\f", Ending::SameLine, true}},
+       kE + "ab\r" + kE + "\b\f", 0},
+      {"ASCII is the same either way", {{Xs(81), Ending::SameLine, true}}, Xs(80) + "\r\nx", 1},
   };
   for (const Case& c : cases) {
     // a text known to hold no control byte goes the same way, quickly or not
@@ -59,10 +82,12 @@ TEST(PrinterLayout, ColumnsZonesAndLineEnds) {
       PrinterLayout layout;
       PrinterBytes bytes;
       for (const Put& put : c.puts) {
-        const bool plain = sayPlain && std::all_of(put.text.begin(), put.text.end(),
+        const bool plain = sayPlain && !put.utf8 && std::all_of(put.text.begin(), put.text.end(),
                                                    [](char ch) { return static_cast<unsigned char>(ch) >= 32; });
         // the quick way, where it applies, ends the same
-        if (!plain || !layout.PutQuickly(put.text, put.ending, bytes)) layout.Put(put.text, put.ending, bytes, plain);
+        if (!plain || !layout.PutQuickly(put.text, put.ending, bytes)) {
+          layout.Put(put.text, put.ending, bytes, plain, put.utf8);
+        }
       }
       EXPECT_EQ(bytes.View(), c.bytes);
       EXPECT_EQ(layout.Column(), c.column);

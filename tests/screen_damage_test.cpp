@@ -24,6 +24,8 @@ TEST(ScreenDamage, NamesTheRowsWritten) {
       {"text too long for its row goes below", [](Screen& s) { s.MoveCursor(20, 5); s.WriteText(std::string(80, 'w'), Ending::SameLine); }, 1U << 21},
       {"a glyph inside", [](Screen& s) { s.PutGlyph(11, 2, 'g'); }, 1U << 11},
       {"a cell outside", [](Screen& s) { s.PutCell(3, 79, Cell{'c', 0x1F}); }, 1U << 3},
+      {"UTF-8 text inside", [](Screen& s) { s.MoveCursor(12, 76); s.WriteUtf8Text("é漢", 3, Ending::SameLine); }, 1U << 12},
+      {"a two-cell character onto the right side", [](Screen& s) { s.MoveCursor(12, 78); s.WriteUtf8Text("漢", 2, Ending::SameLine); }, 1U << 12},
       {"a move alone", [](Screen& s) { s.MoveCursor(3, 3); }, 0},
       {"a beep alone", [](Screen& s) { s.WriteText("\a", Ending::SameLine); }, 0},
       {"a clear", [](Screen& s) { s.Clear(); }, ((1U << kRows) - 1) << 1},

@@ -268,6 +268,32 @@ TEST_F(TerminalEndToEndTest, ALinuxTextFileIsCountedAndFormattedLineByLine) {
   EXPECT_EQ(folder_->Read("lf.txt"), source);
 }
 
+// A UTF-8 source in a UTF-8 locale: the save job's panel shows its
+// characters, the panel's 70 columns counted in characters, a wide one in
+// two cells, and the frame stays where it stands.
+TEST_F(TerminalEndToEndTest, AUtf8SourceShowsAsItsCharacters) {
+  std::string many;
+  for (int i = 0; i < 80; ++i) many += "é";
+  const std::string source = "Grüße – café\n┌──┐\n│ab│\n└──┘\n漢字 wide|\n" + many + "\n";
+  const std::string name = folder_->Write("utf8.txt", source);
+  StartProgram();
+  session_->SendText("fp" + name);
+  session_->SendKeys({"Enter"});
+  session_->SendText(folder_->PathOf("copy.txt"));
+  session_->SendKeys({"Enter", "Enter", "Enter"});
+  ASSERT_TRUE(session_->WaitForText("│ab│")) << session_->CaptureText();
+  const std::vector<std::string> rows = session_->CaptureRows();
+  ASSERT_GE(rows.size(), 16u);
+  EXPECT_EQ(rows[10], "║   Grüße – café" + std::string(62, ' ') + "║") << session_->CaptureText();
+  EXPECT_EQ(rows[11], "║   ┌──┐" + std::string(70, ' ') + "║");
+  EXPECT_EQ(rows[14], "║   漢字 wide|" + std::string(64, ' ') + "║");
+  EXPECT_EQ(rows[15], "║   " + many.substr(0, 70 * 2) + "    ║");
+  ASSERT_TRUE(session_->WaitForText("Done")) << session_->CaptureText();
+  session_->SendKeys({"q", "q"});
+  EXPECT_EQ(Finish(), "0");
+  EXPECT_EQ(folder_->Read("copy.txt"), source);
+}
+
 TEST(TerminalStartTest, WithoutATerminalItEndsWithStatus2AndOneLine) {
   const testing::RunResult run = testing::RunProgram({FOLIMATIC_BINARY});
   EXPECT_EQ(run.status, 2);

@@ -2,7 +2,8 @@
 // longest line: the lines it gives, joined with the line ends they had, are
 // the bytes before the first 26 without their NULs. A source whose start
 // holds no 13 and a 10 is a Linux text file, whose lines a lone 10 ends as
-// well.
+// well. Asked to, it tells whether the source is UTF-8 text, the same for
+// every line, as its start says when that was read whole.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/line_reader.h"
+#include "platform/utf8_text.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {
@@ -55,6 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes = input.Rest();
   const std::string_view start = bytes.substr(0, lookSize);
   const bool linuxText = start.find('\r') == std::string_view::npos && start.find('\n') != std::string_view::npos;
+  const bool askUtf8 = (longest & 1) != 0;
+  // read in one piece, the start is looked at whole, up to a 26; a look
+  // that fills up may have cut a character off
+  const std::size_t sub = start.find('\x1a');
+  const bool utf8 = askUtf8 && folimatic::IsUtf8Text(start.substr(0, sub), sub == std::string_view::npos &&
+                                                                                bytes.size() >= lookSize);
 
   // What the lines must give back.
   std::string expected;
@@ -64,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   PieceSource source(bytes, pieces);
   LineReader reader(maxLength, blockSize, lookSize);
+  if (askUtf8) reader.LookForUtf8Text();
   std::size_t at = 0;
   std::string line;
   std::string lineSoFar;  // the text of the current line
@@ -79,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const LineReader::Result result = reader.ReadLine(source, read);
     line.assign(read.text);
+    FUZZ_CHECK(read.utf8 == reader.Utf8Text());
+    FUZZ_CHECK(askUtf8 || !read.utf8);
+    FUZZ_CHECK(!(read.utf8 && read.plain));
+    if (pieces.empty()) FUZZ_CHECK(read.utf8 == utf8);
     if (read.plain) {
       for (const char c : line) FUZZ_CHECK(static_cast<unsigned char>(c) >= 32);
     }

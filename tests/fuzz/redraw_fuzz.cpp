@@ -74,13 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         folimatic::PageCounter(full.console, column, number);
         break;
       }
-      case 3: {  // a line in the panel, mostly plain
+      case 3: {  // a line in the panel, mostly plain, now and then of a UTF-8 source
         const std::string line(input.Bytes(input.Between(0, 90)));
         const auto variant = step & 0x40 ? folimatic::PanelVariant::Advancing : folimatic::PanelVariant::RepeatAtWrap;
-        const int width = step & 0x80 ? 60 : 70;
+        const int width = step & 0x08 ? 60 : 70;
+        // now and then a line of UTF-8 text, which is never plain
+        const bool utf8 = (step & 0x80) != 0;
         // plain as the reader says: no byte below 32
         bool plain = true;
         for (const char c : line) plain = plain && static_cast<unsigned char>(c) >= 32;
+        plain = plain && !utf8;
         if (plain && (step & 0x40) != 0 && (step & 0x10) != 0) {
           // a run of plain lines at once, as the census takes them
           std::string text;
@@ -100,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           }
           break;
         }
-        loop.Panel(folimatic::SourceLine{line, plain, {}}, width, variant, quickRow);
-        folimatic::PreviewPanel(full.console, line, width, variant, fullRow);
+        const folimatic::SourceLine read{line, plain, utf8, {}};
+        loop.Panel(read, width, variant, quickRow);
+        folimatic::PreviewPanel(full.console, read, width, variant, fullRow);
         break;
       }
       case 4: {  // someone else writes anywhere

@@ -1,12 +1,15 @@
 // The screen under any sequence of writes of any bytes (control codes
-// included), numbers, tabs, moves to any place and clears: the cursor stays
-// on the screen, a pending wrap only ever stands in column 80, every byte 7
-// written asks for one beep, and the clear leaves blanks in the colour set.
+// included, also as UTF-8 text cut at any number of cells), numbers, tabs,
+// moves to any place and clears: the cursor stays on the screen, a pending
+// wrap only ever stands in column 80, every byte 7 written asks for one
+// beep, the clear leaves blanks in the colour set, and a two-cell character
+// always stands whole.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/screen.h"
+#include "platform/utf8_text.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {
@@ -18,6 +21,31 @@ void CheckCursor(const Screen& screen) {
   FUZZ_CHECK(screen.Row() >= 1 && screen.Row() <= folimatic::kRows);
   FUZZ_CHECK(screen.Column() >= 1 && screen.Column() <= folimatic::kColumns);
   if (screen.WrapPending()) FUZZ_CHECK(screen.Column() == folimatic::kColumns);
+}
+
+// Every right half has its wide character on its left, and every wide
+// character its right half.
+void CheckHalves(const Screen& screen) {
+  for (int row = 1; row <= folimatic::kRows; ++row) {
+    for (int column = 1; column <= folimatic::kColumns; ++column) {
+      const folimatic::Cell cell = screen.At(row, column);
+      if (cell.character == folimatic::kRightHalf) {
+        FUZZ_CHECK(column > 1);
+        FUZZ_CHECK(cell.ch == ' ');
+        const char32_t left = screen.At(row, column - 1).character;
+        FUZZ_CHECK(left != 0 && left != folimatic::kRightHalf);
+        FUZZ_CHECK(folimatic::WidthOf(left) == folimatic::CharacterWidth::Two);
+      } else if (cell.character != 0) {
+        FUZZ_CHECK(cell.ch == '?');
+        const auto width = folimatic::WidthOf(cell.character);
+        FUZZ_CHECK(width == folimatic::CharacterWidth::One || width == folimatic::CharacterWidth::Two);
+        if (width == folimatic::CharacterWidth::Two) {
+          FUZZ_CHECK(column < folimatic::kColumns);
+          FUZZ_CHECK(screen.At(row, column + 1).character == folimatic::kRightHalf);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -34,8 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 1:
       case 2: {
         const std::string_view text = input.Bytes(input.Between(0, 200));
-        for (const char c : text) beeps += c == '\a';
-        screen.WriteText(text, ending);
+        int bells = 0;
+        for (const char c : text) bells += c == '\a';
+        if (step & 0x40) {
+          // cut at some cells, the text's bells ring up to where it was cut
+          FUZZ_CHECK(screen.TakeBeeps() == beeps);
+          beeps = 0;
+          screen.WriteUtf8Text(text, input.Between(-2, 250), ending);
+          FUZZ_CHECK(screen.TakeBeeps() <= bells);
+        } else {
+          beeps += bells;
+          screen.WriteText(text, ending);
+        }
         break;
       }
       case 3:
@@ -71,13 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int cursorRow = screen.Row();
         const int cursorColumn = screen.Column();
         screen.PutGlyph(row, column, ch);
-        FUZZ_CHECK(screen.At(row, column).ch == ch);
+        FUZZ_CHECK(screen.At(row, column) == (folimatic::Cell{ch, screen.Attribute()}));
         FUZZ_CHECK(screen.Row() == cursorRow && screen.Column() == cursorColumn);
         if (step & 0x40) screen.NewLine();
         break;
       }
     }
     CheckCursor(screen);
+    CheckHalves(screen);
   }
   FUZZ_CHECK(screen.TakeBeeps() == beeps);
   FUZZ_CHECK(screen.TakeBeeps() == 0);

@@ -10,13 +10,37 @@
 
 namespace folimatic::testing {
 
-ExpectedScreen::ExpectedScreen(char colour)
-    : chars_(kRows, std::string(kColumns, ' ')), colours_(kRows, std::string(kColumns, colour)) {}
-
-ExpectedScreen& ExpectedScreen::Put(int row, int column, std::string_view text) {
-  std::string& cells = chars_[static_cast<std::size_t>(row - 1)];
+namespace {
+void PutCharacters(std::u32string& cells, int column, std::u32string_view text) {
   const auto at = static_cast<std::size_t>(column - 1);
   cells.replace(at, std::min(text.size(), cells.size() - at), text.substr(0, cells.size() - at));
+}
+
+void AppendCells(std::string& text, const std::u32string& cells) {
+  for (const char32_t c : cells) AppendUtf8(text, c);
+}
+}  // namespace
+
+ExpectedScreen::ExpectedScreen(char colour)
+    : chars_(kRows, std::u32string(kColumns, U' ')), colours_(kRows, std::string(kColumns, colour)) {}
+
+ExpectedScreen& ExpectedScreen::Put(int row, int column, std::string_view text) {
+  std::u32string glyphs;
+  for (const char c : text) glyphs += Cp437ToUnicode(static_cast<std::uint8_t>(c));
+  PutCharacters(chars_[static_cast<std::size_t>(row - 1)], column, glyphs);
+  return *this;
+}
+
+ExpectedScreen& ExpectedScreen::PutUtf8(int row, int column, std::string_view text) {
+  std::u32string characters;
+  while (!text.empty()) {
+    const Utf8Character read = ReadUtf8(text);
+    EXPECT_EQ(read.status, Utf8Character::Status::Whole) << "expected text that is not UTF-8";
+    if (read.status != Utf8Character::Status::Whole) break;
+    characters += read.character;
+    text.remove_prefix(read.length);
+  }
+  PutCharacters(chars_[static_cast<std::size_t>(row - 1)], column, characters);
   return *this;
 }
 
@@ -48,17 +72,15 @@ ExpectedScreen& ExpectedScreen::Cursor(int row, int column) {
 
 std::string ExpectedScreen::RowText(int row) const {
   std::string text;
-  for (const char c : chars_[static_cast<std::size_t>(row - 1)]) {
-    AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  }
+  AppendCells(text, chars_[static_cast<std::size_t>(row - 1)]);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
 std::string ExpectedScreen::Text() const {
   std::string text;
-  for (const std::string& cells : chars_) {
-    for (const char c : cells) AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  for (const std::u32string& cells : chars_) {
+    AppendCells(text, cells);
     text += '\n';
   }
   return text;

@@ -21,6 +21,9 @@ class ExpectedScreen {
   ExpectedScreen& Put(int row, int column, std::string_view text);
   // The same, painted in `colour` as well.
   ExpectedScreen& Put(int row, int column, std::string_view text, char colour);
+  // UTF-8 text, one character to a cell, from (row, column) on, cut at
+  // column 80.
+  ExpectedScreen& PutUtf8(int row, int column, std::string_view text);
   // The double-line frame from row `top` to row `bottom`, columns 1 to 79.
   ExpectedScreen& Frame(int top = 1, int bottom = 23);
   // Cells `from` to `to` of `row` in `colour`.
@@ -42,7 +45,7 @@ class ExpectedScreen {
   void ExpectTextIn(const Screen& shown, char colour) const;
 
  private:
-  std::vector<std::string> chars_;    // 25 rows of 80 bytes
+  std::vector<std::u32string> chars_;  // 25 rows of 80 characters
   std::vector<std::string> colours_;  // 25 rows of 80 letters
   int row_ = 0;                       // 0: no cursor expected
   int column_ = 0;

@@ -146,7 +146,14 @@ std::string RowText(const Screen& screen, int row) {
 
 std::string TextAt(const Screen& screen, int row, int column, int length) {
   std::string text;
-  for (int c = column; c < column + length && c <= kColumns; ++c) AppendGlyph(text, screen.At(row, c).ch);
+  for (int c = column; c < column + length && c <= kColumns; ++c) {
+    const Cell cell = screen.At(row, c);
+    if (cell.character == 0) {
+      AppendGlyph(text, cell.ch);
+    } else if (cell.character != kRightHalf) {  // a two-cell character is given once
+      AppendUtf8(text, cell.character);
+    }
+  }
   return text;
 }
 

@@ -96,8 +96,8 @@ class ScriptedBackend : public ConsoleBackend {
   Clock::duration idle_{};
 };
 
-// One line of text per row (80 characters, code page 437 shown as Unicode),
-// rows 1 to 25, each ended by '\n'.
+// One line of text per row (80 cells, code page 437 shown as Unicode, and a
+// two-cell character once), rows 1 to 25, each ended by '\n'.
 std::string ScreenText(const Screen& screen);
 // The text of one row, trailing blanks removed.
 std::string RowText(const Screen& screen, int row);
