@@ -18,8 +18,7 @@ bool AnyActs(std::string_view text) {
 
 }  // namespace
 
-LoopScreen::LoopScreen(Console& console, RangeText range)
-    : console_(console), range_(range) {
+LoopScreen::LoopScreen(Console& console, RangeText range) : console_(console), range_(range) {
   rangeActs_ = AnyActs(range_.endOfFilePrefix) || AnyActs(range_.fileName);
   console_.Defer(this);
 }
@@ -38,12 +37,8 @@ void LoopScreen::PanelSlowly(const SourceLine& line, int width, PanelVariant var
   Begin();
   if (previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest) {
     // never so in the jobs: drawn at once, as it stands
-    DrawNow();
-    console_.Defer(nullptr);
-    struct Again {
-      LoopScreen& screen;
-      ~Again() { screen.console_.Defer(&screen); }
-    } again{*this};
+    const Undeferred now(*this);
+    CatchUp();
     PreviewPanel(console_, line, width, variant, previewRow);
     return;
   }
@@ -168,11 +163,7 @@ void LoopScreen::ShowUtf8At(int row, const SourceLine& line, int width) {
 }
 
 void LoopScreen::DrawNow() {
-  console_.Defer(nullptr);
-  struct Again {
-    LoopScreen& screen;
-    ~Again() { screen.console_.Defer(&screen); }
-  } again{*this};
+  const Undeferred now(*this);
   CatchUp();
 }
 

@@ -161,6 +161,18 @@ class LoopScreen final : public DeferredDrawing {
   // One line shown at `row`, as ShowLine shows it.
   void ShowAt(int row, const SourceLine& line, int width);
   void ShowUtf8At(int row, const SourceLine& line, int width);
+  // While one stands, the console defers nothing to the loop screen, which
+  // draws through it as anyone else does.
+  class Undeferred {
+   public:
+    explicit Undeferred(LoopScreen& screen) : screen_(screen) { screen_.console_.Defer(nullptr); }
+    ~Undeferred() { screen_.console_.Defer(&screen_); }
+    Undeferred(const Undeferred&) = delete;
+    Undeferred& operator=(const Undeferred&) = delete;
+
+   private:
+    LoopScreen& screen_;
+  };
   // Draws what is noted now, for a drawing whose acts must fall where they
   // would.
   void DrawNow();
