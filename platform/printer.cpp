@@ -101,7 +101,10 @@ class NoPrinter final : public PrinterPort {
 
 // Every byte appended to a file or device. A device gets each byte as it
 // comes; a regular file gets its bytes in blocks that end on whole lines
-// (LineBlockWriter), as the new file of a job.
+// (LineBlockWriter), as the new file of a job. They are copied into the
+// writer's blocks: lending the thread the channel's buffers instead saved
+// the copy and a tenth of the job's instructions, yet measured no faster
+// with buffers of 1 MiB and a quarter slower with buffers of 256 KiB.
 class FilePrinter final : public PrinterPort {
  public:
   FilePrinter(std::string path, std::shared_ptr<FileIo> io)
