@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "platform/error_numbers.h"
-#include "platform/signals.h"
 #include "platform/line_block_writer.h"
+#include "platform/signals.h"
 
 namespace folimatic {
 
