@@ -32,8 +32,9 @@ Channels::Channels(ErrorSink& sink, ChannelSettings settings)
 Channels::~Channels() { Abandon(); }
 
 bool Channels::IsOpenFile(dev_t device, ino_t inode) const {
-  for (const auto& file : files_) {
-    if (file && file->Holds(device, inode)) return true;
+  for (std::size_t slot = 1; slot <= kMaxChannel; ++slot) {
+    if (sources_[slot] && sources_[slot]->Holds(device, inode)) return true;
+    if (newFiles_[slot] && newFiles_[slot]->Holds(device, inode)) return true;
   }
   return false;
 }
@@ -49,15 +50,15 @@ std::string Channels::ShownName(std::string_view name, Use use) const {
 }
 
 SourceProgress Channels::Progress() const {
-  const FileChannel* source = files_[kSourceChannel].get();
-  return source && !source->Writing() ? SourceProgress{source->BytesRead(), source->Size()} : SourceProgress{};
+  const SourceFile* source = sources_[kSourceChannel].get();
+  return source ? SourceProgress{source->BytesRead(), source->Size()} : SourceProgress{};
 }
 
 int Channels::TryOpen(std::string_view name, int channel, Use use, FailureWhy& why) {
   why = FailureWhy{ShownName(name, use), {}};
   if (channel < 1 || channel > kMaxChannel) return kBadFileNameOrNumber;
   const auto slot = static_cast<std::size_t>(channel);
-  if (files_[slot]) return kFileAlreadyOpen;
+  if (sources_[slot] || newFiles_[slot]) return kFileAlreadyOpen;
   std::string path(name);
   if (!settings_.namesAsGiven) {
     const file_names::CheckedName checked = file_names::Check(name, settings_.utf8Names);
@@ -66,27 +67,34 @@ int Channels::TryOpen(std::string_view name, int channel, Use use, FailureWhy& w
   } else if (name.empty()) {
     return kBadFileNameOrNumber;
   }
-  auto file = std::make_unique<FileChannel>(*io_, failures_, settings_.whileWaiting, why.subject);
-  const auto isOpen = [this](dev_t d, ino_t i) { return IsOpenFile(d, i); };
   const bool given = settings_.namesAsGiven && name == "-";
   int number = 0;
+  int openErrno = 0;
   if (use == Use::Reading) {
-    number = given ? file->AdoptForReading(STDIN_FILENO) : file->OpenForReading(path);
+    auto file = std::make_unique<SourceFile>(*io_, failures_, settings_.whileWaiting, why.subject);
+    number = given ? file->Adopt(STDIN_FILENO) : file->Open(path);
+    openErrno = file->OpenErrno();
+    if (!number) {
+      if (settings_.utf8Sources) file->Reader()->LookForUtf8Text();
+      readers_[slot] = file->Reader();
+      sources_[slot] = std::move(file);
+    }
   } else {
-    number = given ? file->AdoptForWriting(STDOUT_FILENO, isOpen) : file->OpenForWriting(path, isOpen);
+    auto file = std::make_unique<NewFile>(*io_, failures_, settings_.whileWaiting, why.subject);
+    const auto isOpen = [this](dev_t d, ino_t i) { return IsOpenFile(d, i); };
+    number = given ? file->Adopt(STDOUT_FILENO, isOpen) : file->Open(path, isOpen);
+    openErrno = file->OpenErrno();
+    if (!number) newFiles_[slot] = std::move(file);
   }
   if (number) {
     if (number == kFileAlreadyOpen) {
       why.reason = "the same file as the source";
-    } else if (file->OpenErrno() != 0) {
-      why.reason = std::strerror(file->OpenErrno());
-      why.error = file->OpenErrno();
+    } else if (openErrno != 0) {
+      why.reason = std::strerror(openErrno);
+      why.error = openErrno;
     }
     return number;
   }
-  if (use == Use::Reading && settings_.utf8Sources) file->Reader()->LookForUtf8Text();
-  readers_[slot] = file->Reader();
-  files_[slot] = std::move(file);
   if (channel == kSourceChannel) sourceName_ = name;
   return 0;
 }
@@ -105,25 +113,30 @@ void Channels::OpenForWriting(std::string_view name, int channel, Here here) {
   }
 }
 
-FileChannel& Channels::Usable(int channel, Use use, Operation op, const Here& here) {
-  for (;;) {
-    if (channel >= 1 && channel <= kMaxChannel) {
-      if (FileChannel* file = files_[static_cast<std::size_t>(channel)].get()) {
-        if (file->Writing() == (use == Use::Writing)) return *file;
-        failures_.Raise(kBadFileMode, op, here);
-        continue;
-      }
-    }
-    failures_.Raise(kBadFileNameOrNumber, op, here);
-  }
+int Channels::Misuse(int channel, Use use) const {
+  if (channel < 1 || channel > kMaxChannel) return kBadFileNameOrNumber;
+  const auto slot = static_cast<std::size_t>(channel);
+  if (use == Use::Reading ? sources_[slot] != nullptr : newFiles_[slot] != nullptr) return 0;
+  if (use == Use::Reading ? newFiles_[slot] != nullptr : sources_[slot] != nullptr) return kBadFileMode;
+  return kBadFileNameOrNumber;
+}
+
+SourceFile& Channels::SourceAt(int channel, Operation op, const Here& here) {
+  while (const int number = Misuse(channel, Use::Reading)) failures_.Raise(number, op, here);
+  return *sources_[static_cast<std::size_t>(channel)];
+}
+
+NewFile& Channels::NewFileAt(int channel, Operation op, const Here& here) {
+  while (const int number = Misuse(channel, Use::Writing)) failures_.Raise(number, op, here);
+  return *newFiles_[static_cast<std::size_t>(channel)];
 }
 
 bool Channels::AtEndSlowly(int channel, const Here& here) {
-  return Usable(channel, Use::Reading, Operation::AtEnd, here).AtEnd(here);
+  return SourceAt(channel, Operation::AtEnd, here).AtEnd(here);
 }
 
 void Channels::ReadLineSlowly(int channel, SourceLine& line, const Here& here) {
-  Usable(channel, Use::Reading, Operation::ReadLine, here).ReadLine(line, here);
+  SourceAt(channel, Operation::ReadLine, here).ReadLine(line, here);
 }
 
 void Channels::ReadLine(int channel, std::string& line, Here here) {
@@ -133,30 +146,35 @@ void Channels::ReadLine(int channel, std::string& line, Here here) {
 }
 
 void Channels::WriteLine(int channel, std::string_view text, Here here) {
-  FileChannel& file = Usable(channel, Use::Writing, Operation::WriteLine, here);
+  NewFile& file = NewFileAt(channel, Operation::WriteLine, here);
   // The lines end as those of the source: a Linux text file's in a lone 10.
   const LineReader* source = ReaderAt(kSourceChannel);
   file.WriteLine(text, source && source->LineFeedEndsLines() ? LineEnd::Lf : LineEnd::CrLf, here);
 }
 
 void Channels::CloseAll(Here here) {
-  for (std::size_t slot = 1; slot < files_.size(); ++slot) {
-    if (!files_[slot]) continue;
-    // What is pending goes out first; should that fail for good, the
-    // channel stays open for Abandon.
-    files_[slot]->WriteOut(Operation::CloseAll, here);
-    const std::unique_ptr<FileChannel> file = std::move(files_[slot]);
-    readers_[slot] = nullptr;
-    file->Close(here);
+  for (std::size_t slot = 1; slot <= kMaxChannel; ++slot) {
+    if (sources_[slot]) {
+      const std::unique_ptr<SourceFile> file = std::move(sources_[slot]);
+      readers_[slot] = nullptr;
+      file->Close(here);
+    } else if (newFiles_[slot]) {
+      // What is pending goes out first; should that fail for good, the
+      // channel stays open for Abandon.
+      newFiles_[slot]->WriteOut(Operation::CloseAll, here);
+      const std::unique_ptr<NewFile> file = std::move(newFiles_[slot]);
+      file->Close(here);
+    }
   }
   printer_.Close(here);
 }
 
 void Channels::Abandon() noexcept {
-  for (std::size_t slot = 0; slot < files_.size(); ++slot) {
-    if (!files_[slot]) continue;
-    files_[slot]->Abandon();
-    files_[slot].reset();
+  for (std::size_t slot = 1; slot <= kMaxChannel; ++slot) {
+    if (sources_[slot]) sources_[slot]->Abandon();
+    if (newFiles_[slot]) newFiles_[slot]->Abandon();
+    sources_[slot].reset();
+    newFiles_[slot].reset();
     readers_[slot] = nullptr;
   }
   printer_.Abandon();

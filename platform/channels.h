@@ -18,9 +18,11 @@
 #include "platform/failure.h"
 #include "platform/file_channel.h"
 #include "platform/file_io.h"
+#include "platform/new_file.h"
 #include "platform/print_options.h"
 #include "platform/printer_channel.h"
 #include "platform/printer_routes.h"
+#include "platform/source_file.h"
 #include "platform/source_line.h"
 
 namespace folimatic {
@@ -120,11 +122,15 @@ class Channels {
   LineReader* ReaderAt(int channel) const {
     return channel >= 1 && channel <= kMaxChannel ? readers_[static_cast<std::size_t>(channel)] : nullptr;
   }
+  // 0 when the channel is open for `use`, else the number of why not: 54
+  // for one open the other way, 52 for one closed or out of range.
+  int Misuse(int channel, Use use) const;
   bool AtEndSlowly(int channel, const Here& here);
   void ReadLineSlowly(int channel, SourceLine& line, const Here& here);
   // The open channel, after raising why it cannot be used so as long as
   // the sink asks for a retry.
-  FileChannel& Usable(int channel, Use use, Operation op, const Here& here);
+  SourceFile& SourceAt(int channel, Operation op, const Here& here);
+  NewFile& NewFileAt(int channel, Operation op, const Here& here);
   // One attempt at opening; 0 or the number of its failure, with `why`
   // telling of it.
   int TryOpen(std::string_view name, int channel, Use use, FailureWhy& why);
@@ -137,8 +143,10 @@ class Channels {
   FailureRelay failures_;
   ChannelSettings settings_;
   std::shared_ptr<FileIo> io_;
-  // The open channels by number (0 is not used); null where one is closed.
-  std::array<std::unique_ptr<FileChannel>, kMaxChannel + 1> files_;
+  // The open channels by number (0 is not used), each in one of the two
+  // tables; null where one is closed or open the other way.
+  std::array<std::unique_ptr<SourceFile>, kMaxChannel + 1> sources_;
+  std::array<std::unique_ptr<NewFile>, kMaxChannel + 1> newFiles_;
   // Their readers, for the quick look at the next line.
   std::array<LineReader*, kMaxChannel + 1> readers_{};
   // The name channel 1 was last opened with, as typed: the printer's job

@@ -6,17 +6,15 @@
 #include "platform/utf8_text.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/error_numbers.h"
+#include "platform/line_block_writer.h"
 #include "platform/signals.h"
-#include "platform/write_behind.h"
 
 namespace folimatic {
 
@@ -133,16 +131,18 @@ class NoPrinter final : public PrinterPort {
   }
 };
 
-// Every byte appended to a file or device. A regular file gets its bytes in
-// large blocks written on a thread of their own, as the new file of a job.
-// They are copied into blocks of its own: handing the thread the channel's
-// buffer, where the layout writes them, measured the print jobs up to half
-// as slow again (in the median of runs by turns), though it saves the copy.
+// Every byte appended to a file or device. A device gets each byte as it
+// comes; a regular file gets its bytes in blocks that end on whole lines
+// (LineBlockWriter), as the new file of a job. They are copied into the
+// writer's blocks: lending the thread the channel's buffers instead saved
+// the copy and a tenth of the job's instructions, yet measured no faster
+// with buffers of 1 MiB and a quarter slower with buffers of 256 KiB.
 class FilePrinter final : public PrinterPort {
  public:
-  FilePrinter(std::string path, std::shared_ptr<FileIo> io) : path_(std::move(path)), io_(std::move(io)) {}
+  FilePrinter(std::string path, std::shared_ptr<FileIo> io)
+      : path_(std::move(path)), io_(std::move(io)), writer_(*io_) {}
   ~FilePrinter() override {
-    behind_.reset();
+    writer_.Stop();
     if (fd_ >= 0) io_->Close(fd_);
   }
   int Open() override {
@@ -160,49 +160,32 @@ class FilePrinter final : public PrinterPort {
     }
     file_ = FileIdentity{info.st_dev, info.st_ino};
     device_ = !S_ISREG(info.st_mode);
-    givingUp_ = false;
     // A device or a pipe may stop taking bytes for good (out of paper, a
     // reader that reads no more): its writes never block, and the waits
     // for it are ended by every signal.
-    if (device_) MakeNonBlocking(fd_);
-    if (!device_ && (behind_ = WriteBehind::Start(*io_, fd_))) {
-      for (auto& block : blocks_) block = std::make_unique<char[]>(kBlockSize);
-      committed_ = info.st_size;
-    }
+    writer_.Start(fd_, !device_, info.st_size, true, false);
     return 0;
   }
   int Write(const char* data, std::size_t size, std::size_t& written) override {
-    written = 0;
-    if (!behind_) return WriteSome(data, size, written);
-    if (filled_ == kBlockSize) {
-      if (const int number = FinishBlockInHand()) return number;
-      Hand();
-    }
-    written = std::min(size, kBlockSize - filled_);
-    std::memcpy(blocks_[filling_].get() + filled_, data, written);
-    filled_ += written;
-    return 0;
+    return Answer(device_ ? writer_.WriteThrough(data, size, written) : writer_.Put(data, size, written),
+                  Operation::PrinterWrite);
   }
   int Drain() override {
-    if (!behind_) return 0;
-    if (const int number = FinishBlockInHand()) return number;
-    // Up to the last line feed, then a line not yet ended, if there is one.
-    while (filled_ > 0) {
-      Hand();
-      if (const int number = FinishBlockInHand()) return number;
-    }
-    return 0;
+    if (fd_ < 0 || device_) return 0;
+    int error = 0;
+    do {
+      error = writer_.WriteOut();
+    } while (error == EINTR);
+    return Answer(error, Operation::PrinterWrite);
   }
   int Close() override {
     if (fd_ < 0) return 0;
     Drain();
-    behind_.reset();
-    // What would not go out is dropped with the job: the next one starts
-    // with empty blocks.
-    filling_ = filled_ = 0;
+    // What would not go out is dropped with the job.
+    writer_.Stop();
     const int fd = fd_;
     fd_ = -1;  // closed even when close reports a failure
-    return io_->Close(fd) == 0 || errno == EINTR ? 0 : Number(error_ = errno, Operation::CloseAll);
+    return io_->Close(fd) == 0 || errno == EINTR ? 0 : Answer(errno, Operation::CloseAll);
   }
   std::optional<FileIdentity> File() const override {
     if (fd_ < 0) return std::nullopt;
@@ -214,56 +197,18 @@ class FilePrinter final : public PrinterPort {
   // on a device is not waited for, so that giving up the job sends only
   // what it takes at once.
   bool Cancel() override {
-    givingUp_ = true;
+    writer_.GiveUp();
     return false;
   }
 
  private:
-  static constexpr std::size_t kBlockSize = 1024 * 1024;
-
-  // A device's failure is a device failure; a file's is what the file
-  // system says (a full disk above all).
-  int Number(int error, Operation operation) const {
+  // 0 for a write that went, or that found nothing to take the bytes now
+  // (the caller looks at the signals). A device's failure is a device
+  // failure; a file's is what the file system says (a full disk above all).
+  int Answer(int error, Operation operation) {
+    if (error == 0 || error == EINTR) return 0;
+    error_ = error;
     return device_ ? kDeviceIoError : ErrorNumberForErrno(error, operation);
-  }
-
-  // A device that takes nothing now is waited for until it does or a signal
-  // comes (with nothing written, so that the caller looks at the signals);
-  // not at all once an end is asked for or the job is given up.
-  int WriteSome(const char* data, std::size_t size, std::size_t& written) {
-    const ssize_t count = io_->Write(fd_, data, size);
-    if (count >= 0) {
-      written = static_cast<std::size_t>(count);
-      return 0;
-    }
-    if (errno == EINTR) return 0;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!givingUp_ && signals::PendingEnd() == 0) signals::WaitForDescriptor(fd_, POLLOUT, -1);
-      return 0;
-    }
-    return Number(error_ = errno, Operation::PrinterWrite);
-  }
-
-  // The filling block up to its last line feed to the writer's thread; the
-  // other one fills next, from the line that is not yet whole.
-  void Hand() {
-    const char* const block = blocks_[filling_].get();
-    const void* const lastFeed = memrchr(block, '\n', filled_);
-    const std::size_t handed =
-        lastFeed ? static_cast<std::size_t>(static_cast<const char*>(lastFeed) - block) + 1 : filled_;
-    behind_->Hand(block, handed);
-    filling_ ^= 1;
-    filled_ -= handed;
-    if (filled_ > 0) std::memcpy(blocks_[filling_].get(), block + handed, filled_);
-  }
-
-  // Waits for the block in hand, and answers a failure. The file is cut back
-  // to where the block began, so it ends on a whole line, and a later call
-  // writes the block again from there (when the cut fails: the rest of it).
-  int FinishBlockInHand() {
-    const int error = behind_->Finish(committed_);
-    if (error) error_ = error;
-    return error ? ErrorNumberForErrno(error, Operation::PrinterWrite) : 0;
   }
 
   std::string path_;
@@ -272,13 +217,7 @@ class FilePrinter final : public PrinterPort {
   FileIdentity file_;
   bool device_ = false;
   int error_ = 0;  // the errno of the last failure
-  bool givingUp_ = false;
-  std::unique_ptr<WriteBehind> behind_;
-  std::array<std::unique_ptr<char[]>, 2> blocks_;
-  std::size_t filling_ = 0;  // the block that fills; the other one is the writer's
-  std::size_t filled_ = 0;
-  // The file's length up to the last block written whole.
-  off_t committed_ = 0;
+  LineBlockWriter writer_;
 };
 
 }  // namespace

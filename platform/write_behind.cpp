@@ -41,10 +41,6 @@ WriteBehind::~WriteBehind() {
 }
 
 void WriteBehind::Hand(const char* data, std::size_t size) {
-  block_ = data;
-  blockSize_ = size;
-  blockDone_ = 0;
-  waited_ = false;
   {
     const std::lock_guard lock(mutex_);
     data_ = data;
@@ -55,44 +51,10 @@ void WriteBehind::Hand(const char* data, std::size_t size) {
   changed_.notify_all();
 }
 
-int WriteBehind::Wait() {
-  if (waited_) return 0;
+WriteBehind::Outcome WriteBehind::Wait() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !inHand_; });
-  waited_ = true;
-  blockDone_ += outcome_.written;
-  return outcome_.error;
-}
-
-int WriteBehind::Finish(off_t& committed) {
-  int error = Wait();
-  while (error == 0 && blockDone_ < blockSize_) {
-    const ssize_t count = io_.Write(fd_, block_ + blockDone_, blockSize_ - blockDone_);
-    if (count >= 0) {
-      blockDone_ += static_cast<std::size_t>(count);
-    } else if (errno != EINTR) {
-      error = errno;
-    }
-  }
-  if (error == 0) {
-    Commit(committed);
-  } else if (io_.Truncate(fd_, committed) == 0) {
-    blockDone_ = 0;
-  }
-  return error;
-}
-
-bool WriteBehind::Abandon(off_t& committed) noexcept {
-  Wait();
-  if (!WriteQuietly(io_, fd_, block_, blockSize_, blockDone_)) return false;
-  Commit(committed);
-  return true;
-}
-
-void WriteBehind::Commit(off_t& committed) {
-  committed += static_cast<off_t>(blockSize_);
-  block_ = nullptr;
-  blockSize_ = blockDone_ = 0;
+  return outcome_;
 }
 
 void WriteBehind::Run() {

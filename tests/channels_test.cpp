@@ -507,6 +507,47 @@ TEST_F(ChannelsTest, AWriteThatFailsBehindIsReportedAndLeavesNoGap) {
   }
 }
 
+// Standard output given as a regular file opened without appending (as a
+// shell's `>` opens it): written on from where it stands, and after a block
+// that failed halfway on the writing thread it goes back to the end of the
+// last whole line, so the retry leaves no gap.
+TEST_F(ChannelsTest, AGivenOutputThatDoesNotAppendIsCutBackWithoutAGap) {
+  using Call = FailingFileIo::Call;
+  std::string lines;
+  for (int n = 0; lines.size() < (3u << 20); ++n) lines += "line " + std::to_string(n) + "\r\n";
+  Write("out.txt", "kept\r\nlost");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open("out.txt", O_WRONLY);
+    if (fd < 0 || ::lseek(fd, 6, SEEK_SET) != 6 || ::dup2(fd, STDOUT_FILENO) < 0) _exit(90);
+    RecordingErrorSink sink(RecordingErrorSink::Answer::Retry);
+    int writes = 0;
+    // the first block goes half out, the rest of it fails
+    Channels channels(sink, ChannelSettings{.fileIo = std::make_shared<FailingFileIo>([&](Call call) {
+                                              if (call != Call::Write) return 0;
+                                              ++writes;
+                                              return writes == 1 ? FailingFileIo::kShortWrite : writes == 2 ? ENOSPC : 0;
+                                            }),
+                                            .namesAsGiven = true});
+    channels.OpenForWriting("-", 2);
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = lines.find("\r\n", at);
+      channels.WriteLine(2, std::string_view(lines).substr(at, end - at));
+      at = end + 2;
+    }
+    channels.CloseAll();
+    _exit(sink.Numbers() == std::vector<int>{61} ? 0 : 91);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string written = Read("out.txt");
+  EXPECT_EQ(written.find('\0'), std::string::npos) << "a gap in the file";
+  EXPECT_TRUE(written == "kept\r\n" + lines) << written.size() << " bytes";
+}
+
 TEST_F(ChannelsTest, AbandonWritesWhatIsPendingAndNeverThrows) {
   {
     RecordingErrorSink sink;

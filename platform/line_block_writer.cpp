@@ -1,0 +1,186 @@
+// The blocks of a written file, the units they go out in, and the cut back
+// after a failed write.
+#include "platform/line_block_writer.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/signals.h"
+
+namespace folimatic {
+
+void LineBlockWriter::Start(int fd, bool regular, off_t start, bool appends, bool shared) {
+  Stop();
+  fd_ = fd;
+  regular_ = regular;
+  committed_ = start;
+  appends_ = appends;
+  if (!regular && !shared) MakeNonBlocking(fd);
+  filling_.reset(new char[kBlockSize]);
+  if (regular && (behind_ = WriteBehind::Start(io_, fd))) other_.reset(new char[kBlockSize]);
+}
+
+void LineBlockWriter::Stop() noexcept {
+  behind_.reset();  // first: its thread may still hold a block
+  filling_.reset();
+  other_.reset();
+  fd_ = -1;
+  regular_ = givingUp_ = onThread_ = longLine_ = false;
+  appends_ = true;
+  committed_ = 0;
+  used_ = lineEnd_ = done_ = 0;
+  first_ = second_ = {};
+}
+
+int LineBlockWriter::WriteThrough(const char* data, std::size_t size, std::size_t& written) {
+  written = 0;
+  const ssize_t count = io_.Write(fd_, data, size);
+  if (count >= 0) {
+    written = static_cast<std::size_t>(count);
+    return 0;
+  }
+  const int error = errno;
+  if (error == EAGAIN || error == EWOULDBLOCK) {
+    // A device that takes nothing now is waited for until it does or a
+    // signal comes; not at all once an end is asked for or the job is
+    // given up.
+    if (!givingUp_ && signals::PendingEnd() == 0) signals::WaitForDescriptor(fd_, POLLOUT, -1);
+    return EINTR;
+  }
+  return error;
+}
+
+bool LineBlockWriter::CutBack() noexcept {
+  if (!regular_ || io_.Truncate(fd_, committed_) != 0) return false;
+  return appends_ || ::lseek(fd_, committed_, SEEK_SET) == committed_;
+}
+
+int LineBlockWriter::Failed(int error) {
+  if (CutBack()) done_ = 0;
+  return error;
+}
+
+int LineBlockWriter::FinishUnit() {
+  if (onThread_) {
+    const WriteBehind::Outcome outcome = behind_->Wait();
+    onThread_ = false;
+    done_ += outcome.written;
+    if (outcome.error != 0) return Failed(outcome.error);
+  }
+  const std::size_t size = first_.size() + second_.size();
+  while (done_ < size) {
+    const std::string_view rest = done_ < first_.size() ? first_.substr(done_) : second_.substr(done_ - first_.size());
+    std::size_t count = 0;
+    if (const int error = WriteThrough(rest.data(), rest.size(), count)) {
+      return error == EINTR ? error : Failed(error);
+    }
+    done_ += count;
+  }
+  committed_ += static_cast<off_t>(size);
+  if (size > 0 && first_.data() == filling_.get()) {
+    // written here from the head of the filling block: the rest moves up
+    used_ -= size;
+    if (used_ > 0) std::memmove(filling_.get(), filling_.get() + size, used_);
+    lineEnd_ = lineEnd_ > size ? lineEnd_ - size : 0;
+  }
+  first_ = second_ = {};
+  done_ = 0;
+  longLine_ = false;
+  return 0;
+}
+
+int LineBlockWriter::WriteHere(std::size_t size) {
+  first_ = {filling_.get(), size};
+  done_ = 0;
+  return FinishUnit();
+}
+
+int LineBlockWriter::Ship() {
+  if (const int error = FinishUnit()) return error;
+  const std::size_t size = lineEnd_ > 0 ? lineEnd_ : used_ == kBlockSize ? used_ : 0;
+  if (size == 0) return 0;
+  if (!behind_) return WriteHere(size);
+  std::swap(filling_, other_);
+  first_ = {other_.get(), size};
+  onThread_ = true;
+  behind_->Hand(other_.get(), size);
+  // the line not yet whole starts the block that fills next
+  used_ -= size;
+  if (used_ > 0) std::memcpy(filling_.get(), other_.get() + size, used_);
+  lineEnd_ = 0;
+  return 0;
+}
+
+int LineBlockWriter::PutLine(std::string_view text, std::string_view end) {
+  if (longLine_) return FinishUnit();  // made again after a failure
+  if (text.size() + end.size() <= kBlockSize) {
+    if (PutQuickly(text, end)) return 0;
+    if (const int error = Ship()) return error;
+    PutQuickly(text, end);  // the block that fills now holds no whole line
+    return 0;
+  }
+  // A line longer than a block goes out straight away with its end, after
+  // what came before it.
+  if (const int error = WriteOut()) return error;
+  first_ = text;
+  second_ = end;
+  done_ = 0;
+  longLine_ = true;
+  return FinishUnit();
+}
+
+int LineBlockWriter::Put(const char* data, std::size_t size, std::size_t& taken) {
+  taken = 0;
+  if (used_ == kBlockSize) {
+    if (const int error = Ship()) return error;
+  }
+  taken = std::min(size, kBlockSize - used_);
+  if (taken == 0) return 0;
+  std::memcpy(filling_.get() + used_, data, taken);
+  if (const void* feed = ::memrchr(data, '\n', taken)) {
+    lineEnd_ = used_ + static_cast<std::size_t>(static_cast<const char*>(feed) - data) + 1;
+  }
+  used_ += taken;
+  return 0;
+}
+
+int LineBlockWriter::WriteOut() {
+  if (const int error = FinishUnit()) return error;
+  // up to the last line end, then a line not yet ended, if there is one
+  if (lineEnd_ > 0) {
+    if (const int error = WriteHere(lineEnd_)) return error;
+  }
+  return used_ > 0 ? WriteHere(used_) : 0;
+}
+
+void LineBlockWriter::Abandon() noexcept {
+  if (fd_ < 0) return;
+  bool whole = true;
+  if (longLine_) {
+    // the caller's line is let go of; what went out of it is taken back
+    whole = done_ == 0;
+  } else if (onThread_) {
+    const WriteBehind::Outcome outcome = behind_->Wait();
+    onThread_ = false;
+    done_ += outcome.written;
+    whole = WriteQuietly(io_, fd_, first_.data(), first_.size(), done_);
+    if (whole) {
+      committed_ += static_cast<off_t>(first_.size());
+      std::size_t done = 0;
+      whole = WriteQuietly(io_, fd_, filling_.get(), used_, done);
+    }
+  } else {
+    // a unit written here is the head of the filling block
+    whole = WriteQuietly(io_, fd_, filling_.get(), used_, done_);
+  }
+  if (!whole) CutBack();
+  first_ = second_ = {};
+  used_ = lineEnd_ = done_ = 0;
+  longLine_ = false;
+}
+
+}  // namespace folimatic

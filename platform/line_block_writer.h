@@ -1,0 +1,124 @@
+// A file written in blocks that end on whole lines: the new file of a job
+// and a printer that is a file or device.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "platform/file_io.h"
+#include "platform/write_behind.h"
+
+namespace folimatic {
+
+// The bytes go out in units that end on a line end: a block up to its last
+// line feed (a block with none goes whole), or a line longer than a block
+// together with its end. A regular file's full blocks are written on the
+// writing thread while the next one fills. The writer keeps the file's
+// length at the end of the last unit that went out whole; when a write
+// fails, a regular file is cut back to it and the unit is written again
+// from its start, so the file holds whole lines, in order, whatever fails.
+//
+// Each call that writes answers 0, or the errno of the write that failed.
+// EINTR says that nothing could go out for now (a signal came, or a device
+// takes nothing and is not waited for): the caller looks at the signals.
+// A call that failed is made again with the same bytes, or the writer is
+// abandoned; nothing is lost or written twice.
+class LineBlockWriter {
+ public:
+  static constexpr std::size_t kBlockSize = 1024 * 1024;
+
+  explicit LineBlockWriter(FileIo& io) : io_(io) {}
+  ~LineBlockWriter() { Stop(); }
+  LineBlockWriter(const LineBlockWriter&) = delete;
+  LineBlockWriter& operator=(const LineBlockWriter&) = delete;
+
+  // Writes on `fd`, which stays the caller's. A regular file ends on a
+  // whole line at `start`; a descriptor that does not `append` goes back
+  // there after a cut back. A device or pipe may stop taking bytes for
+  // good: its writes are made never to block (unless the descriptor's open
+  // file is `shared` with another, whose flags stay as they are) and it is
+  // waited for together with the signals.
+  void Start(int fd, bool regular, off_t start, bool appends, bool shared);
+  // Lets go of the thread and the blocks, writing nothing.
+  void Stop() noexcept;
+  bool Started() const { return fd_ >= 0; }
+  // From now on a device is not waited for: giving up a job sends only what
+  // it takes at once.
+  void GiveUp() { givingUp_ = true; }
+
+  // A line and its end into the block that fills, when they fit.
+  bool PutQuickly(std::string_view text, std::string_view end) {
+    if (used_ + text.size() + end.size() > kBlockSize) return false;
+    Copy(text);
+    Copy(end);
+    lineEnd_ = used_;
+    return true;
+  }
+  // A line and its end, whatever their length.
+  int PutLine(std::string_view text, std::string_view end);
+  // Bytes of any kind, a line ending at each 10: `taken` tells how many
+  // went into the blocks (all but what did not fit into one).
+  int Put(const char* data, std::size_t size, std::size_t& taken);
+  // Everything pending written, in order, before the call returns.
+  int WriteOut();
+  // One write straight to the descriptor, past the blocks: for a device
+  // that gets its bytes at every line end.
+  int WriteThrough(const char* data, std::size_t size, std::size_t& written);
+  // Writes out what it can without waiting and never raises. Nothing goes
+  // out after a unit that would not, so the file never gets a gap; a
+  // regular file is cut back to its last whole unit.
+  void Abandon() noexcept;
+
+ private:
+  void Copy(std::string_view bytes) {
+    if (bytes.empty()) return;  // an empty text may have no storage at all
+    std::memcpy(filling_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  // The filling block up to its last line end (all of it when it holds
+  // none and is full) on its way: to the writing thread, whose block fills
+  // next from the line not yet whole, or written here.
+  int Ship();
+  // The unit [0, size) of the filling block written here.
+  int WriteHere(std::size_t size);
+  // Waits for the unit in hand and writes here what a failed write left of
+  // it; the unit is then out.
+  int FinishUnit();
+  // After a failed write: the unit is to be written again from its start
+  // when the file could be cut back to it.
+  int Failed(int error);
+  // Cuts a regular file back to the end of the last whole unit; false when
+  // it is not one or the cut failed.
+  bool CutBack() noexcept;
+
+  FileIo& io_;
+  int fd_ = -1;
+  bool regular_ = false;
+  bool appends_ = true;
+  bool givingUp_ = false;
+  // The file's length up to the end of the last unit that went out whole.
+  off_t committed_ = 0;
+  // The block that fills: [0, used_), its last line ending at lineEnd_.
+  std::unique_ptr<char[]> filling_;
+  std::size_t used_ = 0;
+  std::size_t lineEnd_ = 0;
+  // The unit going out: `first` then `second` (the end of a line longer
+  // than a block), of which `done` bytes went out. It is the head of the
+  // filling block when written here, the other block on the thread, or a
+  // line longer than a block, the caller's.
+  std::string_view first_;
+  std::string_view second_;
+  std::size_t done_ = 0;
+  bool onThread_ = false;
+  bool longLine_ = false;
+  // The block on the writing thread. Last, so that the thread goes first:
+  // it may still hold a block.
+  std::unique_ptr<char[]> other_;
+  std::unique_ptr<WriteBehind> behind_;
+};
+
+}  // namespace folimatic

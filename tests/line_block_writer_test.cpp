@@ -1,0 +1,163 @@
+// The block writer on real files: whatever the bytes are handed in (whole
+// lines, a line longer than a block, pieces that end anywhere) and wherever
+// a write fails, the file ends on a whole line when the failure is answered
+// and holds every byte, in order, once the failed call is made again.
+#include "platform/line_block_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "tests/support/failing_file_io.h"
+#include "tests/support/temp_folder.h"
+
+namespace folimatic {
+namespace {
+
+using testing::FailingFileIo;
+using testing::TempFolder;
+using Call = FailingFileIo::Call;
+
+constexpr std::size_t kBlock = LineBlockWriter::kBlockSize;
+
+std::string Lines(std::size_t size) {
+  std::string text;
+  for (int n = 0; text.size() < size; ++n) text += "line " + std::to_string(n) + "\r\n";
+  return text;
+}
+
+struct Case {
+  const char* name;
+  std::string before;  // whole lines put before the text
+  std::string text;
+  // how the text is handed over: one call to the writer
+  std::function<int(LineBlockWriter&, std::string_view text, std::size_t& at)> put;
+  int failingWrite;  // this write goes half out, the next one fails
+};
+
+// Hands `text` over as lines, `at` telling how far it is.
+int PutLines(LineBlockWriter& writer, std::string_view text, std::size_t& at) {
+  const std::size_t end = text.find("\r\n", at);
+  const int error = writer.PutLine(text.substr(at, end - at), "\r\n");
+  if (error == 0) at = end + 2;
+  return error;
+}
+
+TEST(LineBlockWriter, AFailedWriteLeavesWholeLinesAndItsRetryTheWholeText) {
+  TempFolder folder("line-block-writer-", TempFolder::Cwd::Keep);
+  const std::string longLine = std::string(kBlock + kBlock / 2, 'x') + "\r\n";
+  const Case cases[] = {
+      {"lines, a block on the thread fails", "", Lines(3 * kBlock), PutLines, 1},
+      {"lines, the last block fails", "", Lines(kBlock + kBlock / 4), PutLines, 2},
+      {"a line longer than a block fails",
+       Lines(1000),
+       longLine,
+       [](LineBlockWriter& writer, std::string_view text, std::size_t& at) {
+         const int error = writer.PutLine(text.substr(0, text.size() - 2), "\r\n");
+         if (error == 0) at = text.size();
+         return error;
+       },
+       2},  // (the first write is of the lines before it)
+      {"pieces across line ends, the second block fails",
+       "",
+       Lines(3 * kBlock) + "no line end",
+       [](LineBlockWriter& writer, std::string_view text, std::size_t& at) {
+         std::size_t taken = 0;
+         const int error = writer.Put(text.data() + at, std::min<std::size_t>(text.size() - at, 100003), taken);
+         at += taken;
+         return error;
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.PathOf("out.txt");
+    folder.Write(path, "");
+    int writes = 0;
+    FailingFileIo io([&](Call call) {
+      if (call != Call::Write) return 0;
+      ++writes;
+      return writes == c.failingWrite ? FailingFileIo::kShortWrite : writes == c.failingWrite + 1 ? ENOSPC : 0;
+    });
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    LineBlockWriter writer(io);
+    writer.Start(fd, true, 0, true, false);
+    int failures = 0;
+    std::string atFailure;
+    const auto answer = [&](int error) {
+      ASSERT_EQ(error, ENOSPC);
+      ++failures;
+      atFailure = folder.Read(path);
+    };
+    std::size_t at = 0;
+    while (at < c.before.size()) {
+      if (const int error = PutLines(writer, c.before, at)) answer(error);
+    }
+    at = 0;
+    while (at < c.text.size()) {
+      if (const int error = c.put(writer, c.text, at)) answer(error);
+    }
+    while (const int error = writer.WriteOut()) answer(error);
+    writer.Stop();
+    ::close(fd);
+    const std::string right = c.before + c.text;
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(atFailure.empty() || atFailure.ends_with("\r\n")) << "ends in the middle of a line";
+    EXPECT_TRUE(right.compare(0, atFailure.size(), atFailure) == 0) << "not the start of the text";
+    EXPECT_TRUE(folder.Read(path) == right) << "not the whole text after the retry";
+  }
+}
+
+// Given up after a failure it could not get past, the file keeps the whole
+// lines that went out before it, never a part of the failed unit.
+TEST(LineBlockWriter, AbandonedAfterAFailureKeepsTheWholeLinesBeforeIt) {
+  TempFolder folder("line-block-writer-", TempFolder::Cwd::Keep);
+  const std::string before = Lines(1000);
+  const std::string longLine(kBlock + 10, 'y');
+  struct Abandoned {
+    const char* name;
+    bool longLine;
+  };
+  for (const Abandoned& c : {Abandoned{"a line longer than a block", true}, Abandoned{"a block", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.PathOf("out.txt");
+    folder.Write(path, "");
+    // once failing: a write that goes half out, then none goes at all
+    bool failing = false;
+    int failed = 0;
+    FailingFileIo io([&](Call call) {
+      if (call != Call::Write || !failing) return 0;
+      return failed++ == 0 ? FailingFileIo::kShortWrite : ENOSPC;
+    });
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+      LineBlockWriter writer(io);
+      writer.Start(fd, true, 0, true, false);
+      std::size_t at = 0;
+      while (at < before.size()) ASSERT_EQ(PutLines(writer, before, at), 0);
+      ASSERT_EQ(writer.WriteOut(), 0);
+      failing = true;
+      if (c.longLine) {
+        EXPECT_EQ(writer.PutLine(longLine, "\r\n"), ENOSPC);
+      } else {
+        EXPECT_TRUE(writer.PutQuickly("more", "\r\n"));
+        EXPECT_EQ(writer.WriteOut(), ENOSPC);
+      }
+      writer.Abandon();
+    }
+    ::close(fd);
+    EXPECT_TRUE(folder.Read(path) == before);
+  }
+}
+
+}  // namespace
+}  // namespace folimatic
