@@ -1,20 +1,22 @@
+// The printer line's layout (print zones, the 80-column width, characters
+// of a UTF-8 source), and the printer file or device that FOLIMATIC_PRINTER
+// names, the port that stands for no printer at all, and what to set when
+// there is none.
 #include "platform/printer.h"
-
-#include <algorithm>
-
-#include "platform/byte_scan.h"
-#include "platform/utf8_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/byte_scan.h"
 #include "platform/error_numbers.h"
 #include "platform/line_block_writer.h"
 #include "platform/signals.h"
+#include "platform/utf8_text.h"
 
 namespace folimatic {
 
