@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/name_completion.h"
-
 namespace folimatic {
 
 namespace {
@@ -116,8 +114,8 @@ void Console::DiscardTypeAhead() { backend_.DiscardTypeAhead(); }
 
 // The line editor: the answer is edited in place from the cursor on, over
 // as many rows as it needs up to the end of the text view. With
-// `completeNames`, Tab completes the name that ends at the cursor.
-std::string Console::EditLine(bool completeNames) {
+// `names`, Tab completes the name that ends at the cursor.
+std::string Console::EditLine(const name_completion::NameCompleter* names) {
   if (screen_.WrapPending()) screen_.NewLine();
   const int startRow = screen_.Row();
   const int startColumn = screen_.Column();
@@ -156,7 +154,7 @@ std::string Console::EditLine(bool completeNames) {
     while (start < static_cast<std::size_t>(position) && typed[start] == ' ') ++start;
     if (start < static_cast<std::size_t>(position) && typed[start] == '"') ++start;
     const std::string_view name = std::string_view(typed).substr(start, static_cast<std::size_t>(position) - start);
-    const name_completion::Completion completion = name_completion::Complete(name, utf8_);
+    const name_completion::Completion completion = names->Complete(name);
     const bool fits = static_cast<int>(typed.size() + completion.added.size()) <= capacity;
     if (completion.matches != 1 || !fits) backend_.Beep();
     if (!fits) return;
@@ -200,7 +198,7 @@ std::string Console::EditLine(bool completeNames) {
         } else if (key.ch == 27) {
           typed.clear();
           position = 0;
-        } else if (key.ch == 9 && completeNames) {
+        } else if (key.ch == 9 && names != nullptr) {
           complete();
         } else if (key.ch >= 32 && key.ch != 127) {
           const char ch = static_cast<char>(key.ch);
@@ -218,15 +216,17 @@ std::string Console::EditLine(bool completeNames) {
   }
 }
 
-std::string Console::AskText(std::string_view prompt) { return AskTextAnswer(prompt, false); }
+std::string Console::AskText(std::string_view prompt) { return AskTextAnswer(prompt, nullptr); }
 
-std::string Console::AskName(std::string_view prompt) { return AskTextAnswer(prompt, true); }
+std::string Console::AskName(std::string_view prompt, const name_completion::NameCompleter& names) {
+  return AskTextAnswer(prompt, &names);
+}
 
-std::string Console::AskTextAnswer(std::string_view prompt, bool completeNames) {
+std::string Console::AskTextAnswer(std::string_view prompt, const name_completion::NameCompleter* names) {
   for (;;) {
     WriteText(prompt, Ending::SameLine);
     WriteText("? ", Ending::SameLine);
-    const answers::TextAnswer answer = answers::ParseText(EditLine(completeNames));
+    const answers::TextAnswer answer = answers::ParseText(EditLine(names));
     if (answer.verdict == answers::Verdict::Accepted) return answer.text;
     WriteText("", Ending::NewLine);
     WriteText("Redo from start", Ending::NewLine);
