@@ -151,19 +151,4 @@ class Console {
   bool utf8_ = true;
 };
 
-// Typed answers, split from the editing so that they can be checked alone.
-namespace answers {
-enum class Verdict { Accepted, Redo, Overflow };
-struct TextAnswer {
-  Verdict verdict = Verdict::Accepted;
-  std::string text;
-};
-struct NumberAnswer {
-  Verdict verdict = Verdict::Accepted;
-  std::int16_t value = 0;
-};
-TextAnswer ParseText(std::string_view typed);
-NumberAnswer ParseNumber(std::string_view typed);
-}  // namespace answers
-
 }  // namespace folimatic
