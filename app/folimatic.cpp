@@ -12,7 +12,8 @@ ProgramEnd RunFolimatic(Console& console, const ChannelSettings& settings) {
   // The trap is armed before anything is drawn and stays armed for the run.
   ErrorTrap trap(console);
   Channels channels(trap, settings);
-  Devices devices{console, channels};
+  const name_completion::FileSystemNames names(settings.utf8Names);
+  Devices devices{console, channels, names};
 
   try {
     console.ClearScreen();

@@ -62,7 +62,7 @@ static_assert(std::size(kPageSizes) == std::size(kCensusPageSizes));
 
 void Colour(Console& console, int foreground) { console.SetColour(foreground, kFrameBackground); }
 
-std::string AskFileName(Console& console) {
+std::string AskFileName(Console& console, const name_completion::NameCompleter& names) {
   console.ClearScreen();
   console.WriteText("", Ending::NewLine);
   console.WriteText("", Ending::NewLine);
@@ -74,7 +74,7 @@ std::string AskFileName(Console& console) {
   DrawFrame(console);
   console.MoveCursor(9, 5);
   Colour(console, 14);
-  return console.AskName("    What is the file name and path to Read  ");
+  return console.AskName("    What is the file name and path to Read  ", names);
 }
 
 // The break counter before every read and the panel for every line.
@@ -176,7 +176,7 @@ void CheckFile(Devices& devices) {
   Console& console = devices.console;
   Channels& channels = devices.channels;
 
-  const std::string fileName = AskFileName(console);
+  const std::string fileName = AskFileName(console, devices.names);
   Colour(console, 15);
   channels.OpenForReading(fileName, kSourceChannel);
 

@@ -29,11 +29,11 @@ inline bool HoldsFormFeed(const SourceLine& line) { return !line.plain && HoldsF
 void DrawPreviewFrame(Console& console);
 // ShowLine for a line that is not plain: one that may hold control bytes,
 // or a line of UTF-8 text. (Apart, so that the plain line's way stays short.)
-[[gnu::noinline]] void ShowOtherLine(Console& console, const SourceLine& line, int width);
+void ShowOtherLine(Console& console, const SourceLine& line, int width);
 // The first `width` characters of a line (all of it when shorter), at the
 // cursor; a line that holds a form feed shows nothing. A line of UTF-8 text
 // shows as its characters, as many as take `width` cells.
-[[gnu::always_inline]] inline void ShowLine(Console& console, const SourceLine& line, int width) {
+inline void ShowLine(Console& console, const SourceLine& line, int width) {
   const auto shown = width < 0 ? std::size_t{0} : static_cast<std::size_t>(width);
   if (line.plain) {
     console.WritePlainText(line.text.substr(0, shown), Ending::NewLine);

@@ -9,17 +9,17 @@
 
 namespace folimatic {
 
-std::string AskAndOpenSource(Console& console, Channels& channels, int row, Channels::Here here) {
-  console.ClearScreen();
-  DrawFrame(console);
-  std::string sourceName = AskNameAt(console, row, "What is the file name and path to Read  ");
-  channels.OpenForReading(sourceName, 1, here);
+std::string AskAndOpenSource(Devices& devices, int row, Channels::Here here) {
+  devices.console.ClearScreen();
+  DrawFrame(devices.console);
+  std::string sourceName = AskNameAt(devices, row, "What is the file name and path to Read  ");
+  devices.channels.OpenForReading(sourceName, 1, here);
   return sourceName;
 }
 
-std::string AskNameAt(Console& console, int row, std::string_view prompt) {
-  console.MoveCursor(row, kQuestionColumn);
-  return console.AskName(prompt);
+std::string AskNameAt(Devices& devices, int row, std::string_view prompt) {
+  devices.console.MoveCursor(row, kQuestionColumn);
+  return devices.console.AskName(prompt, devices.names);
 }
 
 std::int16_t AskNumberAt(Console& console, int row, std::string_view prompt, std::int16_t ifZero) {

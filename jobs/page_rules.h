@@ -11,6 +11,7 @@
 #include "jobs/job_screen.h"
 #include "platform/channels.h"
 #include "platform/console.h"
+#include "platform/devices.h"
 
 namespace folimatic {
 
@@ -24,11 +25,10 @@ inline constexpr std::int16_t kDefaultLinesPerPage = 60;
 // `row`, and the source opened at once, so that a missing file fails before
 // the next question. The name as typed. A failure to open is reported at the
 // job's own call.
-std::string AskAndOpenSource(Console& console, Channels& channels, int row,
-                             Channels::Here here = Channels::Here::current());
+std::string AskAndOpenSource(Devices& devices, int row, Channels::Here here = Channels::Here::current());
 
-// Asks for a file name at `row`, column 5.
-std::string AskNameAt(Console& console, int row, std::string_view prompt);
+// Asks for a file name at `row`, column 5, completed from the devices' names.
+std::string AskNameAt(Devices& devices, int row, std::string_view prompt);
 // Asks a number question at `row`, column 5; an answer of 0 (an empty answer
 // gives 0) becomes `ifZero`.
 std::int16_t AskNumberAt(Console& console, int row, std::string_view prompt, std::int16_t ifZero);

@@ -66,7 +66,7 @@ void PrintSelectedPages(Devices& devices) {
   Console& console = devices.console;
   Channels& channels = devices.channels;
 
-  const std::string sourceName = AskAndOpenSource(console, channels, 4);
+  const std::string sourceName = AskAndOpenSource(devices, 4);
   const std::int64_t firstPage = AskNumberAt(console, 5, "What is the first page to print  [1]   ", kDefaultFirstPage);
   const std::int16_t lastPage =
       AskNumberAt(console, 6, "What is the last page to print  [End of File]  ", END_OF_FILE_PAGE);

@@ -58,8 +58,8 @@ void SaveSelectedPages(Devices& devices, std::int16_t& previewRow) {
   Console& console = devices.console;
   Channels& channels = devices.channels;
 
-  const std::string sourceName = AskAndOpenSource(console, channels, 5);
-  const std::string newFileName = AskNameAt(console, 6, "What is the name and path of the new file to write ");
+  const std::string sourceName = AskAndOpenSource(devices, 5);
+  const std::string newFileName = AskNameAt(devices, 6, "What is the name and path of the new file to write ");
   const std::int64_t firstPage = AskNumberAt(console, 7, "What is the first page to save   [1]  ", kDefaultFirstPage);
   const std::int16_t lastPage =
       AskNumberAt(console, 8, "What is the last page to save   [End Of File] ", END_OF_FILE_PAGE);

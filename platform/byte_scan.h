@@ -36,36 +36,6 @@ inline std::size_t FirstControlByte(const char* text, std::size_t size) {
   return i;
 }
 
-// Copies `size` bytes; quick for the lengths of a screen row.
-inline void CopyBytes(void* into, const char* from, std::size_t size) {
-  auto* const to = static_cast<char*>(into);
-#if defined(__SSE2__)
-  if (size >= 16) {
-    for (std::size_t i = 0; i + 16 < size; i += 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-    }
-    // the last sixteen, overlapping those already copied
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + size - 16),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size - 16)));
-    return;
-  }
-#endif
-  std::memcpy(to, from, size);
-}
-
-// Sets `size` bytes to `value`; quick for the lengths of a screen row.
-inline void FillBytes(std::uint8_t* to, std::uint8_t value, std::size_t size) {
-#if defined(__SSE2__)
-  if (size >= 16) {
-    const __m128i all = _mm_set1_epi8(static_cast<char>(value));
-    for (std::size_t i = 0; i + 16 < size; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), all);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + size - 16), all);
-    return;
-  }
-#endif
-  std::memset(to, value, size);
-}
-
 // One bit for each of the 64 bytes from `at` (bit i for at[i]): set when the
 // byte is below 32.
 inline std::uint64_t ControlBits64(const char* at) {

@@ -3,11 +3,8 @@
 #include "platform/console.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
 
-#include "platform/name_completion.h"
+#include "platform/answers.h"
 
 namespace folimatic {
 
@@ -21,12 +18,6 @@ constexpr int kMaxAnswerLength = 255;
 
 Clock::duration TicksToDuration(double ticks) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ticks / kTicksPerSecond));
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 }  // namespace
 
@@ -114,119 +105,171 @@ void Console::Pause(int seconds) {
 
 void Console::DiscardTypeAhead() { backend_.DiscardTypeAhead(); }
 
-// The line editor: the answer is edited in place from the cursor on, over
-// as many rows as it needs up to the end of the text view. With
-// `completeNames`, Tab completes the name that ends at the cursor.
-std::string Console::EditLine(bool completeNames) {
+namespace {
+
+bool IsCharacter(const KeyEvent& key, std::uint8_t ch) { return key.special == SpecialKey::None && key.ch == ch; }
+
+// The line editor's answer, edited in place from the cursor on, over as many
+// rows as it needs up to the end of the text view.
+class AnswerField {
+ public:
+  explicit AnswerField(Screen& screen);
+
+  const std::string& Typed() const { return typed_; }
+  std::size_t Position() const { return static_cast<std::size_t>(position_); }
+  std::size_t Capacity() const { return static_cast<std::size_t>(capacity_); }
+
+  // A key other than Enter: the moves, Insert, Delete, Backspace, Esc and
+  // the characters typed; other keys do nothing.
+  void Edit(const KeyEvent& key);
+  // `text` put at the cursor, which moves past it.
+  void InsertAtCursor(std::string_view text);
+  // The answer and the cursor shown.
+  void Show();
+  // After Enter: the cursor at the start of the row after the answer's.
+  void Leave();
+
+ private:
+  struct Place {
+    int row;
+    int column;
+  };
+  Place PlaceOf(int index) const {
+    const int cell = (startColumn_ - 1) + index;
+    return {startRow_ + cell / kColumns, cell % kColumns + 1};
+  }
+  int Size() const { return static_cast<int>(typed_.size()); }
+  void Type(std::uint8_t ch);
+
+  Screen& screen_;
+  int startRow_ = 0;
+  int startColumn_ = 0;
+  int capacity_ = 1;
+  std::string typed_;
+  int position_ = 0;
+  bool overwrite_ = false;
+  int shown_ = 0;  // cells of the field written so far
+};
+
+AnswerField::AnswerField(Screen& screen) : screen_(screen) {
   if (screen_.WrapPending()) screen_.NewLine();
-  const int startRow = screen_.Row();
-  const int startColumn = screen_.Column();
-  const int lastRow = std::max(startRow, 24);
-  const int room = (lastRow - startRow) * kColumns + (kColumns - startColumn + 1);
-  const int capacity = std::clamp(room, 1, kMaxAnswerLength);
-  const auto place = [&](int index, int& row, int& column) {
-    const int cell = (startColumn - 1) + index;
-    row = startRow + cell / kColumns;
-    column = cell % kColumns + 1;
-  };
+  startRow_ = screen_.Row();
+  startColumn_ = screen_.Column();
+  const int lastRow = std::max(startRow_, 24);
+  const int room = (lastRow - startRow_) * kColumns + (kColumns - startColumn_ + 1);
+  capacity_ = std::clamp(room, 1, kMaxAnswerLength);
+}
 
-  std::string typed;
-  int position = 0;
-  bool overwrite = false;
-  int shown = 0;  // cells of the field written so far
-  const auto show = [&] {
-    const int upTo = std::max<int>(shown, static_cast<int>(typed.size()));
-    for (int i = 0; i < upTo; ++i) {
-      int row = 0;
-      int column = 0;
-      place(i, row, column);
-      screen_.PutGlyph(row, column, i < static_cast<int>(typed.size()) ? static_cast<std::uint8_t>(typed[i]) : ' ');
-    }
-    shown = static_cast<int>(typed.size());
-    int row = 0;
-    int column = 0;
-    place(std::min(position, capacity - 1), row, column);
-    screen_.MoveCursor(row, column);
-  };
-
-  // The name is what stands before the cursor, without the blanks and the
-  // double quote that may open the answer.
-  const auto complete = [&] {
-    std::size_t start = 0;
-    while (start < static_cast<std::size_t>(position) && typed[start] == ' ') ++start;
-    if (start < static_cast<std::size_t>(position) && typed[start] == '"') ++start;
-    const std::string_view name = std::string_view(typed).substr(start, static_cast<std::size_t>(position) - start);
-    const name_completion::Completion completion = name_completion::Complete(name, utf8_);
-    const bool fits = static_cast<int>(typed.size() + completion.added.size()) <= capacity;
-    if (completion.matches != 1 || !fits) backend_.Beep();
-    if (!fits) return;
-    typed.insert(static_cast<std::size_t>(position), completion.added);
-    position += static_cast<int>(completion.added.size());
-  };
-
-  for (;;) {
-    const KeyEvent key = NextKey();
-    switch (key.special) {
-      case SpecialKey::Left:
-        position = std::max(0, position - 1);
-        break;
-      case SpecialKey::Right:
-        position = std::min<int>(static_cast<int>(typed.size()), position + 1);
-        break;
-      case SpecialKey::Home:
-        position = 0;
-        break;
-      case SpecialKey::End:
-        position = static_cast<int>(typed.size());
-        break;
-      case SpecialKey::Insert:
-        overwrite = !overwrite;
-        break;
-      case SpecialKey::Delete:
-        if (position < static_cast<int>(typed.size())) typed.erase(static_cast<std::size_t>(position), 1);
-        break;
-      case SpecialKey::None:
-        if (key.ch == 13) {
-          int row = startRow;
-          int column = 0;
-          if (!typed.empty()) place(static_cast<int>(typed.size()) - 1, row, column);
-          screen_.MoveCursor(row, 1);
-          screen_.NewLine();
-          AfterWrite();
-          return typed;
-        }
-        if (key.ch == 8) {
-          if (position > 0) typed.erase(static_cast<std::size_t>(--position), 1);
-        } else if (key.ch == 27) {
-          typed.clear();
-          position = 0;
-        } else if (key.ch == 9 && completeNames) {
-          complete();
-        } else if (key.ch >= 32 && key.ch != 127) {
-          const char ch = static_cast<char>(key.ch);
-          if (overwrite && position < static_cast<int>(typed.size())) {
-            typed[static_cast<std::size_t>(position++)] = ch;
-          } else if (static_cast<int>(typed.size()) < capacity) {
-            typed.insert(typed.begin() + position++, ch);
-          }
-        }
-        break;
-      default:
-        break;  // other keys without a character do nothing here
-    }
-    show();
+void AnswerField::Edit(const KeyEvent& key) {
+  switch (key.special) {
+    case SpecialKey::Left:
+      position_ = std::max(0, position_ - 1);
+      break;
+    case SpecialKey::Right:
+      position_ = std::min(Size(), position_ + 1);
+      break;
+    case SpecialKey::Home:
+      position_ = 0;
+      break;
+    case SpecialKey::End:
+      position_ = Size();
+      break;
+    case SpecialKey::Insert:
+      overwrite_ = !overwrite_;
+      break;
+    case SpecialKey::Delete:
+      if (position_ < Size()) typed_.erase(Position(), 1);
+      break;
+    case SpecialKey::None:
+      Type(key.ch);
+      break;
+    default:
+      break;  // other keys without a character do nothing here
   }
 }
 
-std::string Console::AskText(std::string_view prompt) { return AskTextAnswer(prompt, false); }
+void AnswerField::Type(std::uint8_t ch) {
+  if (ch == 8) {
+    if (position_ > 0) typed_.erase(static_cast<std::size_t>(--position_), 1);
+  } else if (ch == 27) {
+    typed_.clear();
+    position_ = 0;
+  } else if (ch >= 32 && ch != 127) {
+    if (overwrite_ && position_ < Size()) {
+      typed_[static_cast<std::size_t>(position_++)] = static_cast<char>(ch);
+    } else if (Size() < capacity_) {
+      typed_.insert(typed_.begin() + position_++, static_cast<char>(ch));
+    }
+  }
+}
 
-std::string Console::AskName(std::string_view prompt) { return AskTextAnswer(prompt, true); }
+void AnswerField::InsertAtCursor(std::string_view text) {
+  typed_.insert(Position(), text);
+  position_ += static_cast<int>(text.size());
+}
 
-std::string Console::AskTextAnswer(std::string_view prompt, bool completeNames) {
+void AnswerField::Show() {
+  const int upTo = std::max(shown_, Size());
+  for (int i = 0; i < upTo; ++i) {
+    const Place place = PlaceOf(i);
+    const char shown = i < Size() ? typed_[static_cast<std::size_t>(i)] : ' ';
+    screen_.PutGlyph(place.row, place.column, static_cast<std::uint8_t>(shown));
+  }
+  shown_ = Size();
+  const Place cursor = PlaceOf(std::min(position_, capacity_ - 1));
+  screen_.MoveCursor(cursor.row, cursor.column);
+}
+
+void AnswerField::Leave() {
+  const int lastRow = typed_.empty() ? startRow_ : PlaceOf(Size() - 1).row;
+  screen_.MoveCursor(lastRow, 1);
+  screen_.NewLine();
+}
+
+// Tab at a name question: the name is what stands before the cursor, without
+// the blanks and the double quote that may open the answer. A beep when no
+// name or more than one fits, or when the completion would not fit.
+void CompleteName(AnswerField& field, const name_completion::NameCompleter& names, ConsoleBackend& backend) {
+  const std::string_view typed = field.Typed();
+  const std::size_t end = field.Position();
+  std::size_t start = 0;
+  while (start < end && typed[start] == ' ') ++start;
+  if (start < end && typed[start] == '"') ++start;
+  const name_completion::Completion completion = names.Complete(typed.substr(start, end - start));
+  const bool fits = typed.size() + completion.added.size() <= field.Capacity();
+  if (completion.matches != 1 || !fits) backend.Beep();
+  if (fits) field.InsertAtCursor(completion.added);
+}
+
+}  // namespace
+
+// With `names`, Tab completes the name that ends at the cursor.
+std::string Console::EditLine(const name_completion::NameCompleter* names) {
+  AnswerField field(screen_);
+  for (KeyEvent key = NextKey(); !IsCharacter(key, 13); key = NextKey()) {
+    if (names != nullptr && IsCharacter(key, 9)) {
+      CompleteName(field, *names, backend_);
+    } else {
+      field.Edit(key);
+    }
+    field.Show();
+  }
+  field.Leave();
+  AfterWrite();
+  return field.Typed();
+}
+
+std::string Console::AskText(std::string_view prompt) { return AskTextAnswer(prompt, nullptr); }
+
+std::string Console::AskName(std::string_view prompt, const name_completion::NameCompleter& names) {
+  return AskTextAnswer(prompt, &names);
+}
+
+std::string Console::AskTextAnswer(std::string_view prompt, const name_completion::NameCompleter* names) {
   for (;;) {
     WriteText(prompt, Ending::SameLine);
     WriteText("? ", Ending::SameLine);
-    const answers::TextAnswer answer = answers::ParseText(EditLine(completeNames));
+    const answers::TextAnswer answer = answers::ParseText(EditLine(names));
     if (answer.verdict == answers::Verdict::Accepted) return answer.text;
     WriteText("", Ending::NewLine);
     WriteText("Redo from start", Ending::NewLine);
@@ -243,64 +286,5 @@ std::int16_t Console::AskNumber(std::string_view prompt) {
     WriteText("Redo from start", Ending::NewLine);
   }
 }
-
-namespace answers {
-
-TextAnswer ParseText(std::string_view typed) {
-  std::string_view text = TrimBlanks(typed);
-  if (!text.empty() && text.front() == '"') {
-    text.remove_prefix(1);
-    const auto close = text.find('"');
-    if (close == std::string_view::npos) return {Verdict::Accepted, std::string(text)};
-    if (!TrimBlanks(text.substr(close + 1)).empty()) return {Verdict::Redo, {}};
-    return {Verdict::Accepted, std::string(text.substr(0, close))};
-  }
-  // A comma separates answers, and one is asked for.
-  if (text.find(',') != std::string_view::npos) return {Verdict::Redo, {}};
-  return {Verdict::Accepted, std::string(text)};
-}
-
-NumberAnswer ParseNumber(std::string_view typed) {
-  const std::string_view text = TrimBlanks(typed);
-  if (text.empty()) return {Verdict::Accepted, 0};
-  // sign, digits with at most one point, and an optional exponent
-  std::string number;
-  std::size_t i = 0;
-  if (text[i] == '+' || text[i] == '-') number += text[i++];
-  int digits = 0;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      ++digits;
-      number += c;
-    } else if (c == '.' && !point) {
-      point = true;
-      number += c;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return {Verdict::Redo, 0};
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    number += 'e';
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
-    int exponentDigits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++exponentDigits) number += text[i];
-    if (exponentDigits == 0) return {Verdict::Redo, 0};
-  }
-  if (i != text.size()) return {Verdict::Redo, 0};
-  const double value = std::strtod(number.c_str(), nullptr);
-  // A fraction rounds to the nearest whole number, a half to the even one.
-  const double rounded = std::nearbyint(value);
-  if (!std::isfinite(rounded) || rounded < std::numeric_limits<std::int16_t>::min() ||
-      rounded > std::numeric_limits<std::int16_t>::max()) {
-    return {Verdict::Overflow, 0};
-  }
-  return {Verdict::Accepted, static_cast<std::int16_t>(rounded)};
-}
-
-}  // namespace answers
 
 }  // namespace folimatic

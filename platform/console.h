@@ -8,6 +8,7 @@
 
 #include "platform/console_backend.h"
 #include "platform/ending.h"
+#include "platform/name_completion.h"
 #include "platform/screen.h"
 
 namespace folimatic {
@@ -29,9 +30,7 @@ class DeferredDrawing {
 
 class Console {
  public:
-  // `utf8`: the locale is UTF-8: the terminal shows UTF-8, and the file
-  // system's names are UTF-8 (see ChannelSettings), for the completion of
-  // typed names.
+  // `utf8`: the locale is UTF-8, and the terminal shows UTF-8.
   explicit Console(ConsoleBackend& backend, bool utf8 = true);
   bool Utf8() const { return utf8_; }
 
@@ -90,9 +89,9 @@ class Console {
   // Writes the prompt and "? ", lets the user edit one line, and ends on a
   // new row after Enter.
   std::string AskText(std::string_view prompt);
-  // The same for a file name: Tab completes the name from the file system,
+  // The same for a file name: Tab completes the name from `names`,
   // sounding a beep when no name or more than one fits.
-  std::string AskName(std::string_view prompt);
+  std::string AskName(std::string_view prompt, const name_completion::NameCompleter& names);
   std::int16_t AskNumber(std::string_view prompt);
 
   // Returns at once; the next PlayTone first waits until this tone has ended.
@@ -140,8 +139,8 @@ class Console {
   // The clock is looked at only every so many writes, to keep writing cheap.
   static constexpr int kWritesPerClockCheck = 64;
   KeyEvent NextKey();
-  std::string EditLine(bool completeNames = false);
-  std::string AskTextAnswer(std::string_view prompt, bool completeNames);
+  std::string EditLine(const name_completion::NameCompleter* names = nullptr);
+  std::string AskTextAnswer(std::string_view prompt, const name_completion::NameCompleter* names);
 
   ConsoleBackend& backend_;
   Screen screen_;
@@ -151,20 +150,5 @@ class Console {
   int writesSinceClockCheck_ = 0;
   bool utf8_ = true;
 };
-
-// Typed answers, split from the editing so that they can be checked alone.
-namespace answers {
-enum class Verdict { Accepted, Redo, Overflow };
-struct TextAnswer {
-  Verdict verdict = Verdict::Accepted;
-  std::string text;
-};
-struct NumberAnswer {
-  Verdict verdict = Verdict::Accepted;
-  std::int16_t value = 0;
-};
-TextAnswer ParseText(std::string_view typed);
-NumberAnswer ParseNumber(std::string_view typed);
-}  // namespace answers
 
 }  // namespace folimatic

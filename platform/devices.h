@@ -2,6 +2,7 @@
 
 #include "platform/channels.h"
 #include "platform/console.h"
+#include "platform/name_completion.h"
 
 namespace folimatic {
 
@@ -9,6 +10,8 @@ namespace folimatic {
 struct Devices {
   Console& console;
   Channels& channels;
+  // What the name questions complete typed names from.
+  const name_completion::NameCompleter& names;
 };
 
 }  // namespace folimatic

@@ -113,7 +113,7 @@ class LineReader {
   // The same for a line whose first byte below 32, at `c`, is not a 13: a
   // Linux text file's line up to its 10. (Apart, so that the quick look at
   // a file of 13 10 ends stays as small as it can be.)
-  [[gnu::noinline]] bool ReadQuicklyToLineFeed(SourceLine& line, std::size_t c);
+  bool ReadQuicklyToLineFeed(SourceLine& line, std::size_t c);
   // The bytes from pos_ up to `end` in this block as the line.
   void GiveLine(SourceLine& line, std::size_t end) {
     line.text = std::string_view(data_ + pos_, end - pos_);

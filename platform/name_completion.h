@@ -25,4 +25,26 @@ struct Completion {
 // when the part typed begins with one.
 Completion Complete(std::string_view typed, bool utf8Names);
 
+// What a name question completes a typed name from: handed to the question
+// by whoever asks it.
+class NameCompleter {
+ public:
+  virtual Completion Complete(std::string_view typed) const = 0;
+
+ protected:
+  ~NameCompleter() = default;
+};
+
+// The names of the file system, as Complete offers them.
+class FileSystemNames final : public NameCompleter {
+ public:
+  explicit FileSystemNames(bool utf8Names) : utf8Names_(utf8Names) {}
+  Completion Complete(std::string_view typed) const override {
+    return name_completion::Complete(typed, utf8Names_);
+  }
+
+ private:
+  bool utf8Names_;
+};
+
 }  // namespace folimatic::name_completion

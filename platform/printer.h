@@ -33,7 +33,8 @@ class PrinterBytes {
     if (size_ + count + kSpare > capacity_) Grow(size_ + count + kSpare);
   }
   void Append(const char* from, std::size_t count) {
-    CopyBytes(data_.get() + size_, from, count);
+    if (count == 0) return;  // an empty text may have no storage at all
+    std::memcpy(data_.get() + size_, from, count);
     size_ += count;
   }
   void Append(char byte) { data_[size_++] = byte; }

@@ -69,7 +69,7 @@ class PrinterChannel {
   bool SendsNow(Ending ending) const {
     return out_.size() >= kBlockSize || (through_ && ending == Ending::NewLine);
   }
-  [[gnu::noinline]] void WriteSlowly(std::string_view text, Ending ending, bool plain, bool utf8, const Here& here);
+  void WriteSlowly(std::string_view text, Ending ending, bool plain, bool utf8, const Here& here);
   // Hands the pending bytes to the port; each failure goes to the relay
   // and the rest is handed again when it returns.
   void Send(Operation op, const Here& here);

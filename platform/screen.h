@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -136,16 +137,18 @@ class Screen {
   void NoteWrite(int row) { dirtyRows_ |= 1U << row; }
   void NoteWriteEverywhere() { dirtyRows_ = ((1U << kRows) - 1) << 1; }
   // Writes `length` plain bytes at the cursor; they fit on the cursor's row.
-  [[gnu::always_inline]] void PutRun(const char* text, int length) {
+  void PutRun(const char* text, int length) {
     if (HoldsCharacters(row_)) [[unlikely]] DropCharacters(row_, column_, column_ + length - 1);
     PutBytes(text, length);
   }
   // The same on a row that holds no character beyond the code page.
-  [[gnu::always_inline]] void PutBytes(const char* text, int length) {
+  void PutBytes(const char* text, int length) {
     NoteWrite(row_);
     const int index = Index(row_, column_);
-    CopyBytes(chars_.data() + index, text, static_cast<std::size_t>(length));
-    FillBytes(attributes_.data() + index, attribute_, static_cast<std::size_t>(length));
+    if (length > 0) {  // an empty text may have no storage at all
+      std::memcpy(chars_.data() + index, text, static_cast<std::size_t>(length));
+      std::memset(attributes_.data() + index, attribute_, static_cast<std::size_t>(length));
+    }
     column_ += length;
     if (column_ > kColumns) {
       column_ = kColumns;
@@ -162,7 +165,7 @@ class Screen {
   // Cells `first` to `last` of `row` are to be written over: they lose
   // their characters, and a two-cell character that only one half of lies
   // among them leaves a blank in its other half.
-  [[gnu::noinline]] void DropCharacters(int row, int first, int last);
+  void DropCharacters(int row, int first, int last);
   void MakeCharacters() {
     if (characters_.empty()) characters_.assign(kRows * kColumns, 0);
   }

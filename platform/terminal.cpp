@@ -164,7 +164,7 @@ void Terminal::RedrawIfAsked() {
   if (!signals::TakeRedraw()) return;
   QuerySize();
   needFull_ = true;
-  if (presented_) Paint(true);
+  if (presented_) PaintAll();
 }
 
 // A Ctrl-Z that came while the terminal was being written or set: answered
@@ -202,59 +202,82 @@ void Terminal::WaitUntilLargeEnough() {
   needFull_ = true;
 }
 
+namespace {
+// The rows of the screen (bits 1 to kRows) among `rows`, one by one.
+template <typename Each>
+void ForEachRow(std::uint32_t rows, Each each) {
+  for (rows &= ((1U << kRows) - 1) << 1; rows != 0; rows &= rows - 1) each(__builtin_ctz(rows));
+}
+}  // namespace
+
 void Terminal::Present(const Screen& screen) {
   ServiceSignals();
-  // only the rows written since the last time can differ from what was sent
-  for (std::uint32_t rows = screen.DirtyRows() & (((1U << kRows) - 1) << 1); rows != 0; rows &= rows - 1) {
-    const int row = __builtin_ctz(rows);
-    for (int column = 1; column <= kColumns; ++column) {
-      wanted_[(row - 1) * kColumns + (column - 1)] = screen.At(row, column);
-    }
-  }
   wantedRow_ = screen.Row();
   wantedColumn_ = screen.Column();
   presented_ = true;
-  Paint(needFull_);
+  // only the rows written since the last time can differ from what was sent
+  if (needFull_) {
+    ForEachRow(screen.DirtyRows(), [&](int row) {
+      for (int column = 1; column <= kColumns; ++column) SentAt(row, column) = screen.At(row, column);
+    });
+    PaintAll();
+  } else {
+    PaintChanges(screen, screen.DirtyRows());
+  }
   // A Ctrl-Z that came while the screen was sent is answered before the
   // program goes on to what may wait for long.
   if (signals::TakeSuspend()) Suspend();
 }
 
-void Terminal::Paint(bool full) {
-  if (full && !LargeEnough()) WaitUntilLargeEnough();
+void Terminal::PaintAll() {
+  if (!LargeEnough()) WaitUntilLargeEnough();
   out_.clear();
-  if (full) {
-    out_ += "\x1b[0m\x1b[2J";
-    sentAttribute_ = -1;
-    cursorRow_ = 0;
-    cursorColumn_ = 0;
-    rowsDrawn_ = rows_ >= kRows ? kRows : kRows - 1;
-  }
+  out_ += "\x1b[0m\x1b[2J";
+  sentAttribute_ = -1;
+  cursorRow_ = 0;
+  cursorColumn_ = 0;
+  rowsDrawn_ = rows_ >= kRows ? kRows : kRows - 1;
   for (int row = 1; row <= rowsDrawn_; ++row) {
-    const int first = (row - 1) * kColumns;
-    for (int column = 1; column <= kColumns; ++column) {
-      const Cell& cell = wanted_[first + column - 1];
-      Cell& shown = shown_[first + column - 1];
-      if (!full && cell == shown) continue;
-      shown = cell;
-      // the right half of a two-cell character came with its left half
-      if (cell.character == kRightHalf && utf8_) continue;
-      if (cursorRow_ != row || cursorColumn_ != column) AppendCursorTo(row, column);
-      if (cell.attribute != sentAttribute_) AppendAttribute(cell.attribute);
-      if (cell.character == 0 || !utf8_) {
-        out_.append(glyphs_[cell.ch].data(), glyphLengths_[cell.ch]);
-        // After column 80 the terminal's cursor may wait at the edge or
-        // stand beyond it; either way the next cell is addressed afresh.
-        cursorColumn_ = column < kColumns ? column + 1 : 0;
-      } else {
-        AppendUtf8(out_, cell.character);
-        // Whatever width the terminal gives a character beyond the code
-        // page, the next cell is addressed afresh, so that the rest of the
-        // row stands where it should.
-        cursorColumn_ = 0;
-      }
-    }
+    for (int column = 1; column <= kColumns; ++column) AppendCell(row, column, SentAt(row, column));
   }
+  SendPaint();
+}
+
+void Terminal::PaintChanges(const Screen& screen, std::uint32_t rows) {
+  out_.clear();
+  ForEachRow(rows, [&](int row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell cell = screen.At(row, column);
+      Cell& sent = SentAt(row, column);
+      if (cell == sent) continue;
+      sent = cell;
+      // a row the terminal does not show is kept for when it does
+      if (row <= rowsDrawn_) AppendCell(row, column, cell);
+    }
+  });
+  SendPaint();
+}
+
+void Terminal::AppendCell(int row, int column, const Cell& cell) {
+  // the right half of a two-cell character came with its left half
+  if (cell.character == kRightHalf && utf8_) return;
+  if (cursorRow_ != row || cursorColumn_ != column) AppendCursorTo(row, column);
+  if (cell.attribute != sentAttribute_) AppendAttribute(cell.attribute);
+  if (cell.character == 0 || !utf8_) {
+    out_.append(glyphs_[cell.ch].data(), glyphLengths_[cell.ch]);
+    // After column 80 the terminal's cursor may wait at the edge or
+    // stand beyond it; either way the next cell is addressed afresh.
+    cursorColumn_ = column < kColumns ? column + 1 : 0;
+  } else {
+    AppendUtf8(out_, cell.character);
+    // Whatever width the terminal gives a character beyond the code
+    // page, the next cell is addressed afresh, so that the rest of the
+    // row stands where it should.
+    cursorColumn_ = 0;
+  }
+}
+
+void Terminal::SendPaint() {
   const int row = std::min(wantedRow_, rowsDrawn_);
   if (cursorRow_ != row || cursorColumn_ != wantedColumn_) AppendCursorTo(row, wantedColumn_);
   needFull_ = false;
@@ -353,7 +376,7 @@ void Terminal::AppendLeaveBelow(std::string& out) const {
   for (int r = drawn; r > row; --r) {
     bool shows = false;
     for (int column = 1; column <= kColumns && !shows; ++column) {
-      const std::uint8_t ch = wanted_[static_cast<std::size_t>((r - 1) * kColumns + (column - 1))].ch;
+      const std::uint8_t ch = SentAt(r, column).ch;
       shows = ch != ' ' && ch != 0;
     }
     if (shows) {

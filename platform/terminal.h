@@ -78,8 +78,14 @@ class Terminal : public ConsoleBackend {
   void RedrawIfAsked();
   void Suspend();
   void WaitUntilLargeEnough();
-  // Sends what differs between wanted_ and shown_ (everything when full).
-  void Paint(bool full);
+  // The terminal cleared and drawn afresh from sent_.
+  void PaintAll();
+  // Sends the cells of `screen`'s `rows` (a bit per row) that differ from
+  // what was sent.
+  void PaintChanges(const Screen& screen, std::uint32_t rows);
+  void AppendCell(int row, int column, const Cell& cell);
+  // Ends a paint: the cursor placed, and out_ sent.
+  void SendPaint();
   void AppendCursorTo(int row, int column);
   void AppendAttribute(std::uint8_t attribute);
   void AppendNumber(int number);
@@ -111,10 +117,14 @@ class Terminal : public ConsoleBackend {
   Clock::time_point heldSince_{};
   std::unique_ptr<ToneOutput> tones_;
 
-  // The screen last handed over, what the terminal shows of it, and whether
-  // the terminal must be cleared and drawn afresh.
-  std::array<Cell, kRows * kColumns> wanted_{};
-  std::array<Cell, kRows * kColumns> shown_{};
+  // The screen as sent: what the terminal shows, and, when it shows one row
+  // less, the last row as handed over, which a larger terminal draws. Whether
+  // the terminal must be cleared and drawn afresh from it.
+  std::array<Cell, kRows * kColumns> sent_{};
+  Cell& SentAt(int row, int column) { return sent_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))]; }
+  const Cell& SentAt(int row, int column) const {
+    return sent_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+  }
   int wantedRow_ = 1;
   int wantedColumn_ = 1;
   bool presented_ = false;

@@ -26,6 +26,7 @@
 #include "platform/signals.h"
 #include "tests/support/failing_file_io.h"
 #include "tests/support/recording_error_sink.h"
+#include "tests/support/scoped_home.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -34,6 +35,7 @@ namespace {
 
 using testing::FailingFileIo;
 using testing::RecordingErrorSink;
+using testing::ScopedHome;
 using testing::SinkRaised;
 using testing::TempFolder;
 using testing::WaitFor;
@@ -55,27 +57,6 @@ class ChannelsTest : public ::testing::Test {
   }
 
   TempFolder folder_{"channels-test-", TempFolder::Cwd::Enter};
-};
-
-// HOME set to `folder` for as long as this lives.
-class ScopedHome {
- public:
-  explicit ScopedHome(const std::string& folder) {
-    if (const char* home = std::getenv("HOME")) previous_ = home;
-    setenv("HOME", folder.c_str(), 1);
-  }
-  ~ScopedHome() {
-    if (previous_.empty()) {
-      unsetenv("HOME");
-    } else {
-      setenv("HOME", previous_.c_str(), 1);
-    }
-  }
-  ScopedHome(const ScopedHome&) = delete;
-  ScopedHome& operator=(const ScopedHome&) = delete;
-
- private:
-  std::string previous_;
 };
 
 // The number a failing action hands to the sink (0 when nothing failed).

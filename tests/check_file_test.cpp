@@ -49,7 +49,8 @@ struct CensusRun {
   ScriptedConsole sc;
   RecordingErrorSink sink;
   Channels channels{sink, ChannelSettings{}};
-  Devices devices{sc.console, channels};
+  const name_completion::FileSystemNames names{true};
+  Devices devices{sc.console, channels, names};
 
   // Types the name and Enter, then `keysAfter`, and runs the job as the main
   // menu calls it (in 15 on 1).

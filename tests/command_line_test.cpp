@@ -240,7 +240,8 @@ TEST_F(CommandLine, TheScreensJobsAndTheCommandsWriteTheSameBytes) {
           testing::ScriptedBackend backend;
           Console console{backend};
           Channels channels(sink, ChannelSettings{.printerPath = screenFolder.PathOf("printer")});
-          Devices devices{console, channels};
+          const name_completion::FileSystemNames names(true);
+          Devices devices{console, channels, names};
           backend.Type(std::string("src.txt\r") + (job.writesFile ? "out.txt\r" : "") + range.typed + job.lines);
           job.run(devices);
           EXPECT_TRUE(sink.Numbers().empty());

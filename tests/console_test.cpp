@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/answers.h"
 #include "tests/support/scripted_console.h"
 
 namespace folimatic {

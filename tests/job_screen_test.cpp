@@ -161,7 +161,8 @@ class Utf8Preview : public ::testing::Test {
     testing::ScriptedBackend backend;
     Console console(backend, utf8Locale);
     Channels channels(sink, ChannelSettings{.utf8Names = utf8Locale, .utf8Sources = utf8Locale});
-    Devices devices{console, channels};
+    const name_completion::FileSystemNames names(utf8Locale);
+    Devices devices{console, channels, names};
     backend.Type("src.txt\rcopy.txt\r\r\r");
     std::int16_t previewRow = kFirstPreviewRow;
     SaveSelectedPages(devices, previewRow);

@@ -54,6 +54,7 @@ class NameCompletionInFolderTest : public ::testing::Test {
   }
 
   TempFolder folder_{"name-completion-", TempFolder::Cwd::Enter};
+  const name_completion::FileSystemNames names_{true};
 };
 
 TEST_F(NameCompletionInFolderTest, CompletesFromTheFolderOfTheName) {
@@ -136,7 +137,7 @@ TEST_F(NameCompletionInFolderTest, TabAtANameQuestion) {
       }
     }
     sc.console.MoveCursor(3, 1);
-    EXPECT_EQ(sc.console.AskName("Name"), c.answer);
+    EXPECT_EQ(sc.console.AskName("Name", names_), c.answer);
     EXPECT_EQ(RowText(sc.screen(), 3), c.row);
     EXPECT_EQ(sc.backend.Beeps(), c.beeps);
   }
@@ -155,7 +156,7 @@ TEST_F(NameCompletionInFolderTest, ACompletionPastTheAnswersRoomIsRefused) {
   ScriptedConsole sc;
   sc.backend.Type("q\t\r");
   sc.console.MoveCursor(24, 1);  // the last row: 80 columns for prompt and answer
-  EXPECT_EQ(sc.console.AskName(std::string(30, 'p')), "q");
+  EXPECT_EQ(sc.console.AskName(std::string(30, 'p'), names_), "q");
   EXPECT_EQ(sc.backend.Beeps(), 1);
 }
 

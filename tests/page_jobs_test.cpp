@@ -85,7 +85,8 @@ class PageJobs : public ::testing::Test {
     ScriptedBackend backend;
     Console console{backend};
     Channels channels;
-    Devices devices{console, channels};
+    name_completion::FileSystemNames names{true};
+    Devices devices{console, channels, names};
   };
 
   // The working directory: names are typed short, as the screens show them.

@@ -1,128 +1,14 @@
-// The loop screen of the page jobs leaves every cell, the cursor and the
-// colour exactly as drawing each part in full would, whatever the lines hold
-// and whatever else writes over the frame or looks at the screen; and the
-// page rules.
-#include "jobs/loop_screen.h"
+// The page rules: the form feeds that open pages, and their blanking and
+// removal for the jobs that cut pages by a line count.
 #include "jobs/page_rules.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
+#include <cstdint>
 #include <string>
-#include <vector>
-
-#include "jobs/frame.h"
-#include "jobs/job_screen.h"
-#include "tests/support/scripted_console.h"
 
 namespace folimatic {
 namespace {
-
-using testing::ScreenText;
-using testing::ScriptedConsole;
-
-void ExpectSameScreen(const Screen& drawn, const Screen& full) {
-  EXPECT_EQ(ScreenText(drawn), ScreenText(full));
-  EXPECT_EQ(testing::ColourMap(drawn), testing::ColourMap(full));
-  EXPECT_EQ(drawn.Row(), full.Row());
-  EXPECT_EQ(drawn.Column(), full.Column());
-  EXPECT_EQ(drawn.Attribute(), full.Attribute());
-}
-
-// A line as the reader gives it: plain when no byte is below 32.
-SourceLine AsRead(std::string_view text) {
-  const bool plain = std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
-  return SourceLine{text, plain, false, {}};
-}
-
-TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
-  const std::vector<std::string> lines = {
-      "plain text",         "a\ttab\tor\ttwo\tthat\trun\tfar\tto\tthe\tright\tside", "up\x1e\x1e\x1e" "and over",
-      "\x0b" "home",           "new\nline",  "carriage\rreturn", "\f", "text\fwith a form feed", "bell\a",
-      std::string(100, 'w'), "",          "left\x1d\x1d\x1d\x1d\x1d\x1d\x1d" "side", "down\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f",
-  };
-  const std::vector<std::string> names = {"src.txt", std::string(70, 'n'), "beep\a.txt"};
-  // page numbers of every width: past 16 bits, and of six digits or more,
-  // which run over the frame's side and, from eight on, onto the next row
-  const std::vector<std::int64_t> firstPages = {1, 32766, 99'998, 9'999'998};
-  for (const std::string& name : names) {
-    for (const PanelVariant variant : {PanelVariant::RepeatAtWrap, PanelVariant::Advancing}) {
-      for (const std::int64_t firstPage : firstPages) {
-        SCOPED_TRACE(name + ", from page " + std::to_string(firstPage));
-        ScriptedConsole quick;
-        ScriptedConsole full;
-        for (ScriptedConsole* each : {&quick, &full}) {
-          each->console.ClearScreen();
-          DrawFrame(each->console);
-          DrawPreviewFrame(each->console);
-        }
-        // the range line changes once, half way
-        auto screen = std::make_unique<LoopScreen>(quick.console, RangeText{3, "Checking  ", name, 1, END_OF_FILE_PAGE});
-        std::int16_t quickRow = kFirstPreviewRow;
-        std::int16_t fullRow = kFirstPreviewRow;
-        std::int64_t page = firstPage;
-        for (int pass = 0; pass < 60; ++pass) {
-          SCOPED_TRACE(pass);
-          // mostly plain lines, now and then one of the others
-          const std::string& line = pass % 3 == 0 ? lines[static_cast<std::size_t>(pass / 3) % lines.size()] : lines[0];
-          const std::int16_t last = pass < 30 ? END_OF_FILE_PAGE : 40;
-          if (pass == 30) {
-            screen.reset();
-            screen = std::make_unique<LoopScreen>(quick.console, RangeText{3, "Checking  ", name, 1, last});
-          }
-          screen->Frame();
-          DrawFrame(full.console);
-          if (pass % 5 == 4) {
-            // the frame as drawn is what anyone looking now sees, even where
-            // the range line is about to be put back over it
-            ExpectSameScreen(quick.screen(), full.screen());
-          }
-          if (pass % 6 == 2 || pass % 6 == 3) {
-            // the panel's frame drawn again over the corners it shares
-            DrawPreviewFrame(quick.console);
-            DrawPreviewFrame(full.console);
-          }
-          if (pass % 11 == 10) {
-            // an error reported before the range line, over the frame's side
-            for (ScriptedConsole* each : {&quick, &full}) {
-              each->console.MoveCursor(4, 1);
-              each->console.WriteText("Disk", Ending::SameLine);
-            }
-          }
-          screen->RangeLine();
-          full.console.MoveCursor(3, 5);
-          RangeLine(full.console, "Checking  ", name, 1, last);
-          screen->Panel(AsRead(line), 70, variant, quickRow);
-          PreviewPanel(full.console, line, 70, variant, fullRow);
-          if (pass % 7 == 0) ++page;
-          screen->MoveCursor(15, 5);
-          full.console.MoveCursor(15, 5);
-          screen->PageCounter(page);
-          PageCounter(full.console, 55, page);
-          if (pass % 4 == 3) {
-            // text that runs over the frame's sides far from the range line
-            for (ScriptedConsole* each : {&quick, &full}) {
-              each->console.MoveCursor(18, 75);
-              each->console.WriteText("over the side", Ending::SameLine);
-            }
-          }
-          if (pass % 17 == 16) {
-            // someone else writes: an error message in its own colour
-            for (ScriptedConsole* each : {&quick, &full}) {
-              each->console.SetColour(14, 1);
-              each->console.WriteText("Disk full", Ending::NewLine);
-            }
-          }
-          // looked at now and then: what was noted in between is drawn then
-          if (pass % 4 == 1 || pass == 59) ExpectSameScreen(quick.screen(), full.screen());
-          EXPECT_EQ(quickRow, fullRow);
-        }
-        EXPECT_EQ(quick.backend.Beeps(), full.backend.Beeps());
-      }
-    }
-  }
-}
 
 TEST(PageRules, FormFeedsOpenOnePageEachLineAndBlankInPlace) {
   std::int64_t page = 1;

@@ -456,7 +456,8 @@ class PrintThroughCups : public ::testing::Test {
     PrintRun run;
     {
       Channels channels(sink, settings);
-      Devices devices{console, channels};
+      const name_completion::FileSystemNames names(true);
+      Devices devices{console, channels, names};
       backend.Type("source.txt\r" + answers);
       try {
         job(devices);

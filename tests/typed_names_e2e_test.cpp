@@ -1,5 +1,5 @@
 // Typed names in a real terminal: Tab completion with the terminal's bell,
-// names in the home folder, and a source the user may not read.
+// and a source the user may not read.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -91,74 +91,28 @@ class TypedNamesEndToEndTest : public ::testing::Test {
   std::unique_ptr<TmuxSession> session_;
 };
 
-TEST_F(TypedNamesEndToEndTest, TabCompletesWithOneSeveralAndNoMatches) {
-  fs::create_directories(folder_.PathOf("work/docs"));
+// Tab in the real terminal: several names that fit ring the terminal's
+// bell, one does not, and the name completed is the file opened. (Every
+// case of completion is tried on the scripted console.)
+TEST_F(TypedNamesEndToEndTest, TabCompletesAndRingsTheBell) {
+  fs::create_directories(folder_.PathOf("work"));
   folder_.Write("work/report.txt", "one\r\n");
   folder_.Write("work/report.doc", "two\r\n");
-  folder_.Write("work/docs/chapter\xc3\xa9.txt", "three\r\n");  // é in the name
   StartProgram(folder_.Path());
   session_->SendKeys({"c"});
   ASSERT_TRUE(session_->WaitForText(kQuestion)) << session_->CaptureText();
-
   session_->SendText("rep");
   session_->SendKeys({"Tab"});
   ASSERT_TRUE(AnswerReads("report.")) << session_->CaptureText();
   EXPECT_EQ(Bells(1), 1) << "several matches ring the bell once";
-
   session_->SendText("d");
   session_->SendKeys({"Tab"});
   ASSERT_TRUE(AnswerReads("report.doc")) << session_->CaptureText();
-  // Escape clears the answer; a key right behind it would be taken for one
-  // held with Alt.
-  session_->SendKeys({"Escape"});
-  ASSERT_TRUE(AnswerReads("")) << session_->CaptureText();
-  session_->SendText("zz");
-  session_->SendKeys({"Tab"});
-  EXPECT_EQ(Bells(2), 2) << "one match rings none; no match rings once";
-  EXPECT_TRUE(AnswerReads("zz")) << session_->CaptureText();
-
-  session_->SendKeys({"Escape"});
-  ASSERT_TRUE(AnswerReads("")) << session_->CaptureText();
-  session_->SendText("do");
-  session_->SendKeys({"Tab"});
-  ASSERT_TRUE(AnswerReads("docs/")) << session_->CaptureText();
-  session_->SendKeys({"Tab"});
-  ASSERT_TRUE(AnswerReads("docs/chapter\xc3\xa9.txt")) << session_->CaptureText();
-  EXPECT_EQ(Bells(2), 2);
   session_->SendKeys({"Enter"});
   ASSERT_TRUE(session_->WaitForText(kCensusDone)) << session_->CaptureText();
+  EXPECT_EQ(Bells(1), 1) << "one match rings none";
   session_->SendKeys({"Space"});
   EXPECT_EQ(Quit(), "0");
-}
-
-TEST_F(TypedNamesEndToEndTest, NamesInTheHomeFolder) {
-  fs::create_directories(folder_.PathOf("work"));
-  fs::create_directories(folder_.PathOf("home"));
-  folder_.Write("home/notes.txt", "a\r\n\f\r\nb\r\n");
-  StartProgram(folder_.PathOf("home"));
-  // the census of a name completed in the home folder
-  session_->SendKeys({"c"});
-  ASSERT_TRUE(session_->WaitForText(kQuestion)) << session_->CaptureText();
-  session_->SendText("~/no");
-  session_->SendKeys({"Tab"});
-  ASSERT_TRUE(AnswerReads("~/notes.txt")) << session_->CaptureText();
-  session_->SendKeys({"Enter"});
-  ASSERT_TRUE(session_->WaitForText(kCensusDone)) << session_->CaptureText();
-  session_->SendKeys({"Space"});
-  // a copy of it saved there
-  ASSERT_TRUE(session_->WaitForText("Folimatic 1.3")) << session_->CaptureText();
-  session_->SendKeys({"f", "p"});
-  ASSERT_TRUE(session_->WaitForText(kQuestion)) << session_->CaptureText();
-  session_->SendText("~/notes.txt");
-  session_->SendKeys({"Enter"});
-  ASSERT_TRUE(session_->WaitForText("new file to write")) << session_->CaptureText();
-  session_->SendText("~\\copy.txt");
-  session_->SendKeys({"Enter", "Enter", "Enter"});
-  ASSERT_TRUE(session_->WaitForText("=[ Done ]=")) << session_->CaptureText();
-  session_->SendKeys({"q"});
-  EXPECT_EQ(Quit(), "0");
-  EXPECT_EQ(folder_.Read("home/copy.txt"), "a\r\n\f\r\nb\r\n");
-  EXPECT_FALSE(fs::exists(folder_.PathOf("work/~")));
 }
 
 // Run as a user without the right to read it, a source is not found, and

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/answers.h"
 #include "platform/console.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/support/scripted_console.h"
