@@ -85,11 +85,12 @@ REFERENCES = {
 
 
 # The same jobs from the command line, with the same answers; PROGRAM is put
-# in. Each writes what the screen's job writes (the printer into p2.out).
+# in. Each writes what the screen's job writes (the printer into p2.out,
+# which is removed after each run like o.txt).
 COMMAND_LINE = {
     "census C": "PROGRAM check -q f.txt",
-    "print selected P,P": "FOLIMATIC_PRINTER=p2.out PROGRAM print -q f.txt; rm -f p2.out",
-    "print by line count P,F": "FOLIMATIC_PRINTER=p2.out PROGRAM print -q -l 1000 f.txt; rm -f p2.out",
+    "print selected P,P": "FOLIMATIC_PRINTER=p2.out PROGRAM print -q f.txt",
+    "print by line count P,F": "FOLIMATIC_PRINTER=p2.out PROGRAM print -q -l 1000 f.txt",
     "save selected F,P": "PROGRAM save -q f.txt o.txt",
     "format F,F": "PROGRAM format -q -l 1000 f.txt o.txt",
 }
@@ -202,9 +203,10 @@ def run_reference(command, folder, rss_path):
     subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_path, "bash", "-c", command],
                    cwd=folder, stdout=subprocess.DEVNULL, check=True)
     seconds = time.monotonic() - start
-    out = os.path.join(folder, "o.txt")
-    if os.path.exists(out):
-        os.unlink(out)
+    for written in ("o.txt", "p2.out"):  # what the command wrote, out of the way
+        out = os.path.join(folder, written)
+        if os.path.exists(out):
+            os.unlink(out)
     return seconds
 
 
