@@ -11,6 +11,8 @@
 namespace folimatic {
 
 // The channels every job reads and writes: the source, and the new file.
+// The numbers matter beyond the jobs: the channels give the new file the
+// line ends of channel 1's source and name a print job after it.
 inline constexpr int kSourceChannel = 1;
 inline constexpr int kNewFileChannel = 2;
 
