@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/error_numbers.h"
 #include "platform/signals.h"
 
 namespace folimatic {
@@ -14,6 +15,15 @@ int OpenFile(FileIo& io, const std::string& path, int flags) {
     if (fd >= 0) return fd;
     if (errno != EINTR) return -errno;
     signals::ThrowIfEnding();
+  }
+}
+
+void CloseChannelFile(FileIo& io, FailureRelay& failures, int fd, const std::string& name,
+                      const std::source_location& here) {
+  constexpr Operation op = Operation::CloseAll;
+  if (io.Close(fd) != 0 && errno != EINTR) {
+    const int error = errno;
+    failures.Raise(ErrorNumberForErrno(error, op), op, here, FileFailureWhy(name, error));
   }
 }
 

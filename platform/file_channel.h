@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <source_location>
 #include <string>
 
 #include "platform/failure.h"
@@ -27,5 +28,10 @@ int OpenFile(FileIo& io, const std::string& path, int flags);
 // What a failure with `error` (an errno, or 0) tells of the file the user
 // knows as `name`.
 FailureWhy FileFailureWhy(const std::string& name, int error);
+
+// Closes a channel's descriptor, which is gone whatever close answers; a
+// failure is raised after, for the file the user knows as `name`.
+void CloseChannelFile(FileIo& io, FailureRelay& failures, int fd, const std::string& name,
+                      const std::source_location& here);
 
 }  // namespace folimatic

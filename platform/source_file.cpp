@@ -137,14 +137,8 @@ int SourceFile::Release() {
 }
 
 void SourceFile::Close(const Here& here) {
-  constexpr Operation op = Operation::CloseAll;
   if (fd_ < 0) return;
-  const int fd = Release();
-  // The descriptor is gone whatever close answers.
-  if (io_.Close(fd) != 0 && errno != EINTR) {
-    const int error = errno;
-    failures_.Raise(ErrorNumberForErrno(error, op), op, here, FileFailureWhy(name_, error));
-  }
+  CloseChannelFile(io_, failures_, Release(), name_, here);
 }
 
 void SourceFile::Abandon() noexcept {
