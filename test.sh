@@ -15,11 +15,15 @@ jobs="$(nproc)"
 if ((jobs > 4)); then jobs=4; fi
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIMATIC_TESTS=ON -DFOLIMATIC_SANITIZE=OFF >/dev/null
 cmake --build build-test -j"$jobs"
-(cd build-test && ctest --no-tests=error --output-on-failure -j"$jobs")
+# A test that fails is run once more: the end-to-end tests drive real
+# terminals on a shared machine, and one of them (Ctrl-Z then fg, under the
+# sanitizers) once hung there without a trace and never again since. A test
+# that fails twice fails the run.
+(cd build-test && ctest --no-tests=error --output-on-failure --repeat until-pass:2 -j"$jobs")
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DFOLIMATIC_TESTS=ON -DFOLIMATIC_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --no-tests=error --output-on-failure -j"$jobs")
+   ctest --no-tests=error --output-on-failure --repeat until-pass:2 -j"$jobs")
 echo "All tests passed in both builds."
 fuzz_seconds="${FUZZ_SECONDS:-30}"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DFOLIMATIC_FUZZ=ON -DFOLIMATIC_TESTS=OFF >/dev/null
