@@ -219,8 +219,6 @@ class ScriptWatch final : public JobWatch {
   std::int64_t page_ = 1;
 };
 
-std::string ShownName(const std::string& name) { return name == "-" ? "standard input" : name; }
-
 // What a closed or failing standard output does to a command that writes
 // its report there.
 void FlushStandardOutput(ProgressLine& progress) {
@@ -244,7 +242,8 @@ int Check(const Arguments& args, const ChannelSettings& settings) {
   for (const std::string& name : args.names) {
     try {
       channels.OpenForReading(name, kSourceChannel);
-      ScriptWatch watch(progress, channels, ShownName(name));
+      const std::string shown = channels.SourceName();
+      ScriptWatch watch(progress, channels, shown);
       const Census census = CountPageBreaks(channels, watch);
       channels.CloseAll();
       progress.Erase();
@@ -257,7 +256,7 @@ int Check(const Arguments& args, const ChannelSettings& settings) {
       FlushStandardOutput(progress);
       if (census.breakCount > 0 && LooksSuspicious(census)) {
         std::fprintf(stderr, "folimatic: %s: a suspicious quantity of page breaks: it may not be formatted properly\n",
-                     ShownName(name).c_str());
+                     shown.c_str());
       }
     } catch (const ProgramEnd& end) {
       if (end.status != 1) throw;
@@ -278,7 +277,7 @@ int RunJob(const Arguments& args, const ChannelSettings& settings) {
   if (args.command == Command::Save || args.command == Command::Format) {
     channels.OpenForWriting(args.names[1], kNewFileChannel);
   }
-  ScriptWatch watch(progress, channels, ShownName(source));
+  ScriptWatch watch(progress, channels, channels.SourceName());
   switch (args.command) {
     case Command::Save: WriteSelectedPages(channels, args.pages, watch); break;
     case Command::Format: WritePagesOfLines(channels, args.pages, *args.linesPerPage, watch); break;

@@ -35,18 +35,33 @@ std::string_view ErrorText(int errorNumber) {
   }
 }
 
+namespace {
+
+// The message of the failures the trap answers with one of its own (after
+// "** ERROR - "), or empty.
+std::string_view OwnMessage(int errorNumber) {
+  switch (errorNumber) {
+    case kBadFileName:
+    case kBadFileNameOrNumber: return "Invalid file name";  // an empty name is one the system cannot use either
+    case kFileNotFound:
+    case kPathNotFound: return "File or path not found";
+    case kDiskNotReady: return "Disk drive not ready";
+    default: return {};
+  }
+}
+
+void WriteOwnMessage(Console& console, int errorNumber) {
+  console.WriteText("** ERROR - " + std::string(OwnMessage(errorNumber)), Ending::NewLine);
+}
+
+}  // namespace
+
 std::string FailureLine(int errorNumber, const FailureWhy& why) {
   std::string line = "folimatic: ";
   if (!why.subject.empty()) line += why.subject + ": ";
   // the failures the trap answers with a message of its own are told in it
-  switch (errorNumber) {
-    case kBadFileName:
-    case kBadFileNameOrNumber: line += "Invalid file name"; break;
-    case kFileNotFound:
-    case kPathNotFound: line += "File or path not found"; break;
-    case kDiskNotReady: line += "Disk drive not ready"; break;
-    default: line += ErrorText(errorNumber); break;
-  }
+  const std::string_view own = OwnMessage(errorNumber);
+  line += own.empty() ? ErrorText(errorNumber) : own;
   if (!why.reason.empty()) line += " (" + why.reason + ")";
   return line;
 }
@@ -54,13 +69,13 @@ std::string FailureLine(int errorNumber, const FailureWhy& why) {
 void ErrorTrap::Raise(int errorNumber, const FailurePlace& place) {
   switch (errorNumber) {
     case kBadFileName:
-    case kBadFileNameOrNumber:  // an empty name is a name the system cannot use either
-      console_.WriteText("** ERROR - Invalid file name", Ending::NewLine);
+    case kBadFileNameOrNumber:
+      WriteOwnMessage(console_, errorNumber);
       console_.PlayTone(500, 2);
       console_.Pause(2);
       throw ResumeMainMenu{};
     case kDiskNotReady:
-      console_.WriteText("** ERROR - Disk drive not ready", Ending::NewLine);
+      WriteOwnMessage(console_, errorNumber);
       console_.WriteText("Press C to continue, R to restart, Q to quit: ", Ending::NewLine);
       for (;;) {
         const char key = UpperCase(console_.ReadKey());
@@ -69,7 +84,7 @@ void ErrorTrap::Raise(int errorNumber, const FailurePlace& place) {
       }
     case kFileNotFound:
     case kPathNotFound:
-      console_.WriteText("** ERROR - File or path not found", Ending::NewLine);
+      WriteOwnMessage(console_, errorNumber);
       console_.PlayTone(1000, 1);
       console_.Pause(2);
       throw ResumeMainMenu{};

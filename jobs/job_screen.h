@@ -42,30 +42,37 @@ inline void ShowLine(Console& console, const SourceLine& line, int width) {
   }
 }
 
+// The panel's rule for where a line goes: `show` is given each row it is
+// shown at, in order, and `previewRow` moves on. With RepeatAtWrap the line
+// that reaches the bottom row is shown there and again at the top, so the
+// top row always repeats the last line of the panel.
+template <typename ShowAt>
+inline void StepPanel(PanelVariant variant, std::int16_t& previewRow, ShowAt show) {
+  switch (variant) {
+    case PanelVariant::Advancing:
+      show(previewRow);
+      previewRow = previewRow >= kLastPreviewRow ? kFirstPreviewRow : static_cast<std::int16_t>(previewRow + 1);
+      break;
+    case PanelVariant::RepeatAtWrap:
+      if (previewRow >= kLastPreviewRow) {
+        show(previewRow);
+        previewRow = kFirstPreviewRow;
+      }
+      show(previewRow);
+      previewRow = static_cast<std::int16_t>(previewRow + 1);
+      break;
+  }
+}
+
 // Shows the first `width` characters of `line` at `previewRow`, column 5 (a
 // line that holds a form feed is not shown), and moves `previewRow` on.
 // (In the header: it runs for every line.)
 inline void PreviewPanel(Console& console, const SourceLine& line, int width, PanelVariant variant,
                          std::int16_t& previewRow) {
-  constexpr int kPreviewColumn = 5;
-  console.MoveCursor(previewRow, kPreviewColumn);
-  switch (variant) {
-    case PanelVariant::Advancing:
-      ShowLine(console, line, width);
-      previewRow = previewRow >= kLastPreviewRow ? kFirstPreviewRow : static_cast<std::int16_t>(previewRow + 1);
-      break;
-    case PanelVariant::RepeatAtWrap:
-      // The line that reaches the bottom row is shown there and again at
-      // the top, so the top row always repeats the last line of the panel.
-      if (previewRow >= kLastPreviewRow) {
-        ShowLine(console, line, width);
-        previewRow = kFirstPreviewRow;
-      }
-      console.MoveCursor(previewRow, kPreviewColumn);
-      ShowLine(console, line, width);
-      previewRow = static_cast<std::int16_t>(previewRow + 1);
-      break;
-  }
+  StepPanel(variant, previewRow, [&](int row) {
+    console.MoveCursor(row, 5);
+    ShowLine(console, line, width);
+  });
 }
 inline void PreviewPanel(Console& console, std::string_view line, int width, PanelVariant variant,
                          std::int16_t& previewRow) {

@@ -42,20 +42,7 @@ void LoopScreen::PanelSlowly(const SourceLine& line, int width, PanelVariant var
     PreviewPanel(console_, line, width, variant, previewRow);
     return;
   }
-  switch (variant) {
-    case PanelVariant::Advancing:
-      ShowAt(previewRow, line, width);
-      previewRow = previewRow >= kLastPreviewRow ? kFirstPreviewRow : static_cast<std::int16_t>(previewRow + 1);
-      break;
-    case PanelVariant::RepeatAtWrap:
-      if (previewRow >= kLastPreviewRow) {
-        ShowAt(previewRow, line, width);
-        previewRow = kFirstPreviewRow;
-      }
-      ShowAt(previewRow, line, width);
-      previewRow = static_cast<std::int16_t>(previewRow + 1);
-      break;
-  }
+  StepPanel(variant, previewRow, [&](int row) { ShowAt(row, line, width); });
 }
 
 void LoopScreen::ShowAt(int row, const SourceLine& line, int width) {

@@ -112,6 +112,8 @@ class Channels {
 
   int ErrorNumber() const { return failures_.Last(); }
   SourceProgress Progress() const;
+  // The name of the source as typed, in UTF-8; empty when none is open.
+  std::string SourceName() const;
 
  private:
   enum class Use { Reading, Writing };
@@ -137,8 +139,6 @@ class Channels {
   // The name of a file as the user knows it, in UTF-8.
   std::string ShownName(std::string_view name, Use use) const;
   bool IsOpenFile(dev_t device, ino_t inode) const;
-  // The name of the source as typed, in UTF-8; empty when none is open.
-  std::string SourceName() const;
 
   FailureRelay failures_;
   ChannelSettings settings_;
