@@ -197,7 +197,7 @@ class ScriptWatch final : public JobWatch {
     page_ = page;
     if (progress_.Due()) Show();
   }
-  void ReadRun(const LineRun& run, std::int64_t page) override {
+  void ReadRun(const LineRun& run, std::int64_t page, RunHooks) override {
     page_ = page;
     if (progress_.Due(run.lines)) Show();
   }

@@ -34,7 +34,7 @@ Census CountPageBreaks(Channels& channels, JobWatch& watch) {
     // plain lines hold no break: those at hand are counted in one go
     if (channels.TakeRun(kSourceChannel, run)) {
       census.lineCount += static_cast<std::int64_t>(run.lines);
-      watch.ReadRun(run, census.breakCount + 1);
+      watch.ReadRun(run, census.breakCount + 1, RunHooks{});
       continue;
     }
     watch.BeforeRead();
@@ -94,10 +94,10 @@ class CensusScreen final : public JobWatch {
     screen_.Panel(line, kPanelWidth, PanelVariant::Advancing, previewRow_);
   }
   // No line of the run is a break, and the counter stays as it is.
-  void ReadRun(const LineRun& run, std::int64_t page) override {
+  void ReadRun(const LineRun& run, std::int64_t page, RunHooks) override {
     breaks_ = page - 1;
     screen_.PageCounter(breaks_, kCounterColumn);
-    screen_.PanelRun(run, kPanelWidth, previewRow_);
+    screen_.PanelRun(run, kPanelWidth, PanelVariant::Advancing, previewRow_);
   }
 
  private:

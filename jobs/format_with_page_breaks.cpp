@@ -7,6 +7,7 @@
 #include "jobs/frame.h"
 #include "jobs/job_finish.h"
 #include "jobs/job_screen.h"
+#include "jobs/line_runs.h"
 #include "jobs/loop_screen.h"
 #include "jobs/page_jobs.h"
 #include "jobs/page_rules.h"
@@ -18,7 +19,27 @@ void WritePagesOfLines(Channels& channels, PageRange pages, std::int64_t linesPe
   std::int64_t pageNumber = 1;
   std::int64_t lineCount = 0;
   SourceLine currentLine;
+  LineRun run;
+  const RunHooks each{.counted = true};
   while (!channels.AtEnd(kSourceChannel) && pageNumber <= pages.last) {
+    // the plain lines before the one that completes the page
+    if (channels.TakeRun(kSourceChannel, run, RunLinesOnPage(lineCount, linesPerPage))) {
+      lineCount += static_cast<std::int64_t>(run.lines);
+      if (!InRange(pageNumber, pages.first, pages.last)) {
+        watch.ReadRun(run, pageNumber, each);
+        continue;
+      }
+      WriteLinesOfRun(
+          run, pageNumber, watch, each,
+          [&](const LineRun& lines) { return channels.WriteRunQuietly(kNewFileChannel, lines); },
+          [&](const SourceLine& line) {
+            watch.BeforeRead();
+            watch.Read(line, pageNumber);
+            watch.Counted(pageNumber);
+            channels.WriteLine(kNewFileChannel, line.text);
+          });
+      continue;
+    }
     watch.BeforeRead();
     channels.ReadLine(kSourceChannel, currentLine);
     ++lineCount;

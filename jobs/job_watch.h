@@ -18,6 +18,13 @@ struct PageRange {
   std::int64_t last = kLastPageOfFile;
 };
 
+// Which hooks a job's loop calls for each line of a run, besides Read.
+struct RunHooks {
+  bool beforeRead = true;
+  bool counted = false;
+  bool sent = false;
+};
+
 // The moments of a job's line loop at which a face may show something. Each
 // job calls the ones it has, in the order its loop meets them; a face draws
 // or counts there. Every hook does nothing unless a face says otherwise.
@@ -33,12 +40,18 @@ class JobWatch {
     static_cast<void>(line);
     static_cast<void>(page);
   }
-  // A run of plain lines read in one go, all on `page`: as BeforeRead and
-  // Read for each of them.
-  virtual void ReadRun(const LineRun& run, std::int64_t page) {
+  // A run of plain lines read in one go, all on `page`: as the hooks of
+  // `each` for every line of it, in their order. A face may note the run as
+  // a whole where that leaves what it shows as the lines one by one would.
+  virtual void ReadRun(const LineRun& run, std::int64_t page, RunHooks each) {
     for (std::size_t i = 0; i < run.lines; ++i) {
-      BeforeRead();
+      if (each.beforeRead) BeforeRead();
       Read(SourceLine{run.Line(i), true, false, {}}, page);
+      if (each.counted) Counted(page);
+      if (each.sent) {
+        BeforeSend();
+        Sent(page);
+      }
     }
   }
   // The line's page is known after the job's page rule.

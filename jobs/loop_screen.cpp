@@ -84,41 +84,81 @@ void LoopScreen::NotePanel() {
   panelNoted_ = true;
 }
 
-void LoopScreen::PanelRun(const LineRun& run, int width, std::int16_t& previewRow) {
+namespace {
+
+// The rows (0 for the panel's top) that show the i-th of the lines put into
+// the panel from `previewRow` on, as StepPanel puts them: one, or with
+// RepeatAtWrap a line at the bottom shown again at the top (`second`).
+struct RunRows {
+  PanelVariant variant;
+  int start;  // previewRow's row
+  struct Rows {
+    int first;
+    int second;  // -1: none
+  };
+  static constexpr int kRows = kLastPreviewRow - kFirstPreviewRow + 1;
+  Rows Of(std::size_t i) const {
+    if (variant == PanelVariant::Advancing) return {static_cast<int>((static_cast<std::size_t>(start) + i) % kRows), -1};
+    // the rows below the top take the lines in turn, the top repeating the
+    // bottom; a line put at the top itself comes only first
+    std::size_t turn = static_cast<std::size_t>(start) - 1 + i;
+    if (start == 0) {
+      if (i == 0) return {0, -1};
+      turn = i - 1;
+    }
+    const int row = 1 + static_cast<int>(turn % (kRows - 1));
+    return {row, row == kRows - 1 ? 0 : -1};
+  }
+};
+
+}  // namespace
+
+void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow) {
   Begin();
   if (run.lines == 0) return;
   if (previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest || width < 0) {
     for (std::size_t i = 0; i < run.lines; ++i) {
-      Panel(SourceLine{run.Line(i), true, false, {}}, width, PanelVariant::Advancing, previewRow);
+      Panel(SourceLine{run.Line(i), true, false, {}}, width, variant, previewRow);
     }
     return;
   }
   // bytes over UTF-8 lines: those go first
   if (utf8Noted_ > 0) DrawNow();
   NotePanel();
+  const RunRows rows{variant, previewRow - kFirstPreviewRow};
+  // The rows that the run's lines reach: ten lines reach every row they
+  // ever will.
+  unsigned reached = 0;
+  for (std::size_t i = 0; i < std::min<std::size_t>(run.lines, kRowsOfPanel); ++i) {
+    const RunRows::Rows at = rows.Of(i);
+    reached |= 1u << at.first;
+    if (at.second >= 0) reached |= 1u << at.second;
+  }
   // From the last line back: a row shows of each line what the lines after
-  // it on that row do not cover; once every row is covered across the
-  // panel's width, nothing before shows.
-  const auto lines = static_cast<std::int64_t>(run.lines);
-  const int start = previewRow - kFirstPreviewRow;
-  const auto rowOf = [start](std::int64_t i) { return static_cast<int>((start + i) % kRowsOfPanel); };
+  // it on that row do not cover; once every row reached is covered across
+  // the panel's width, nothing before shows.
   int covered[kRowsOfPanel] = {};
-  int rowsLeft = static_cast<int>(std::min<std::int64_t>(lines, kRowsOfPanel));
-  for (std::int64_t i = lines - 1; i >= 0 && rowsLeft > 0; --i) {
-    const int row = rowOf(i);
-    const int length = static_cast<int>(std::min<std::uint32_t>(run.lengths[i], static_cast<std::uint32_t>(width)));
-    if (length <= covered[row]) continue;
+  unsigned full = 0;
+  const auto put = [&](int row, const char* text, int length) {
+    if (length <= covered[row]) return;
     Row& copy = rows_[row];
-    std::memcpy(copy.text + covered[row], run.text.data() + run.starts[i] + covered[row],
-                static_cast<std::size_t>(length - covered[row]));
+    std::memcpy(copy.text + covered[row], text + covered[row], static_cast<std::size_t>(length - covered[row]));
     copy.extent = std::max(copy.extent, length);
     covered[row] = length;
-    if (length == width) --rowsLeft;
+    if (length == width) full |= 1u << row;
+  };
+  for (std::size_t i = run.lines; i-- > 0 && full != reached;) {
+    const RunRows::Rows at = rows.Of(i);
+    const char* text = run.text.data() + run.starts[i];
+    const int length = static_cast<int>(std::min<std::uint32_t>(run.lengths[i], static_cast<std::uint32_t>(width)));
+    put(at.first, text, length);
+    if (at.second >= 0) put(at.second, text, length);
   }
-  const int lastRow = rowOf(lines - 1);
-  previewRow = static_cast<std::int16_t>(kFirstPreviewRow + (lastRow + 1) % kRowsOfPanel);
+  const RunRows::Rows last = rows.Of(run.lines - 1);
+  const int lastShown = last.second >= 0 ? last.second : last.first;
+  previewRow = static_cast<std::int16_t>(kFirstPreviewRow + (lastShown + 1) % kRowsOfPanel);
   // the last line's end takes the cursor to the start of the row below it
-  last_ = Last{Op::Move, kFirstPreviewRow + lastRow + 1, 1};
+  last_ = Last{Op::Move, kFirstPreviewRow + lastShown + 1, 1};
 }
 
 void LoopScreen::SetSameWidth(long long number) {

@@ -96,9 +96,12 @@ class LoopScreen final : public DeferredDrawing {
     PanelSlowly(line, width, variant, previewRow);
   }
 
-  // The lines of the run one after the other, as Panel with the Advancing
-  // variant shows them.
-  void PanelRun(const LineRun& run, int width, std::int16_t& previewRow);
+  // The lines of the run one after the other, as Panel shows them.
+  void PanelRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow);
+  // True when a run of lines may be noted as a whole, each part once after
+  // the panel: the range line acts on nothing, so drawing it again and
+  // again leaves the same cells.
+  bool NotesRunsWhole() const { return !rangeActs_; }
 
   void CatchUp() override;
 
@@ -213,6 +216,15 @@ class LineCountScreen final : public JobWatch {
     screen_.Panel(line, 60, PanelVariant::Advancing, previewRow_);
   }
   void Counted(std::int64_t page) override { screen_.PageCounter(page); }
+  void ReadRun(const LineRun& run, std::int64_t page, RunHooks each) override {
+    if (!screen_.NotesRunsWhole() || !each.beforeRead || !each.counted) {
+      JobWatch::ReadRun(run, page, each);
+      return;
+    }
+    screen_.RangeLine();
+    screen_.PanelRun(run, 60, PanelVariant::Advancing, previewRow_);
+    screen_.PageCounter(page);
+  }
 
  private:
   LoopScreen screen_;

@@ -6,6 +6,7 @@
 #include "jobs/frame.h"
 #include "jobs/job_finish.h"
 #include "jobs/job_screen.h"
+#include "jobs/line_runs.h"
 #include "jobs/loop_screen.h"
 #include "jobs/page_jobs.h"
 #include "jobs/page_rules.h"
@@ -17,7 +18,27 @@ void SendPagesByLineCount(Channels& channels, PageRange pages, std::int64_t line
   std::int64_t pageNumber = 1;
   std::int64_t lineCount = 0;
   SourceLine currentLine;
+  LineRun run;
+  const RunHooks each{.counted = true};
   while (!channels.AtEnd(kSourceChannel) && pageNumber <= pages.last) {
+    // the plain lines before the one that completes the page
+    if (channels.TakeRun(kSourceChannel, run, RunLinesOnPage(lineCount, linesPerPage))) {
+      lineCount += static_cast<std::int64_t>(run.lines);
+      if (!InRange(pageNumber, pages.first, pages.last)) {
+        watch.ReadRun(run, pageNumber, each);
+        continue;
+      }
+      WriteLinesOfRun(
+          run, pageNumber, watch, each,
+          [&](const LineRun& lines) { return channels.PrinterWriteRunQuietly(lines, Ending::SameLine); },
+          [&](const SourceLine& line) {
+            watch.BeforeRead();
+            watch.Read(line, pageNumber);
+            watch.Counted(pageNumber);
+            channels.PrinterWrite(line, Ending::NewLine);
+          });
+      continue;
+    }
     watch.BeforeRead();
     channels.ReadLine(kSourceChannel, currentLine);
     ++lineCount;

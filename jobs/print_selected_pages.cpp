@@ -6,6 +6,7 @@
 #include "jobs/frame.h"
 #include "jobs/job_finish.h"
 #include "jobs/job_screen.h"
+#include "jobs/line_runs.h"
 #include "jobs/loop_screen.h"
 #include "jobs/page_jobs.h"
 #include "jobs/page_rules.h"
@@ -15,16 +16,35 @@ namespace folimatic {
 void SendSelectedPages(Channels& channels, PageRange pages, JobWatch& watch) {
   std::int64_t currentPage = 1;
   SourceLine currentLine;
+  LineRun run;
+  const auto send = [&](const SourceLine& line) {
+    watch.BeforeSend();
+    channels.PrinterWrite("", Ending::NextZone);
+    channels.PrinterWrite(line, Ending::NewLine);
+    watch.Sent(currentPage);
+  };
   while (!channels.AtEnd(kSourceChannel) && currentPage <= pages.last) {
+    if (channels.TakeRun(kSourceChannel, run)) {
+      if (!InRange(currentPage, pages.first, pages.last)) {
+        watch.ReadRun(run, currentPage, RunHooks{});
+        continue;
+      }
+      WriteLinesOfRun(
+          run, currentPage, watch, RunHooks{.sent = true},
+          [&](const LineRun& lines) { return channels.PrinterWriteRunQuietly(lines, Ending::NextZone); },
+          [&](const SourceLine& line) {
+            watch.BeforeRead();
+            watch.Read(line, currentPage);
+            send(line);
+          });
+      continue;
+    }
     watch.BeforeRead();
     channels.ReadLine(kSourceChannel, currentLine);
     watch.Read(currentLine, currentPage);
     ApplyPageRule(currentLine, currentPage);
     if (!InRange(currentPage, pages.first, pages.last)) continue;
-    watch.BeforeSend();
-    channels.PrinterWrite("", Ending::NextZone);
-    channels.PrinterWrite(currentLine, Ending::NewLine);
-    watch.Sent(currentPage);
+    send(currentLine);
   }
   // The closing form feed goes to the printer on every run; it and every
   // line are printed, or their failure reported, before the job is done.
@@ -52,6 +72,19 @@ class PrintScreen final : public JobWatch {
     firstLineSent_ = true;
     screen_.RangeLine();
     screen_.PageCounter(page);
+  }
+  // What the run's last line leaves, over the panel of them all.
+  void ReadRun(const LineRun& run, std::int64_t page, RunHooks each) override {
+    if (!screen_.NotesRunsWhole() || !each.beforeRead || each.counted) {
+      JobWatch::ReadRun(run, page, each);
+      return;
+    }
+    screen_.Frame();
+    screen_.RangeLine();
+    screen_.PanelRun(run, 70, PanelVariant::RepeatAtWrap, previewRow_);
+    if (!each.sent) return;
+    if (firstLineSent_ || run.lines > 1) screen_.MoveCursor(15, 5);
+    Sent(page);
   }
 
  private:

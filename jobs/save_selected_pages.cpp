@@ -6,6 +6,7 @@
 #include "jobs/frame.h"
 #include "jobs/job_finish.h"
 #include "jobs/job_screen.h"
+#include "jobs/line_runs.h"
 #include "jobs/loop_screen.h"
 #include "jobs/page_jobs.h"
 #include "jobs/page_rules.h"
@@ -16,7 +17,25 @@ void WriteSelectedPages(Channels& channels, PageRange pages, JobWatch& watch) {
   std::int64_t currentPage = 1;
   bool firstSelectedLineMet = false;
   SourceLine currentLine;
+  LineRun run;
   while (!channels.AtEnd(kSourceChannel) && currentPage <= pages.last) {
+    if (channels.TakeRun(kSourceChannel, run)) {
+      const RunHooks each{.beforeRead = false};
+      if (!InRange(currentPage, pages.first, pages.last)) {
+        watch.ReadRun(run, currentPage, each);
+        continue;
+      }
+      // a plain line gives up no form feed
+      firstSelectedLineMet = true;
+      WriteLinesOfRun(
+          run, currentPage, watch, each,
+          [&](const LineRun& lines) { return channels.WriteRunQuietly(kNewFileChannel, lines); },
+          [&](const SourceLine& line) {
+            watch.Read(line, currentPage);
+            channels.WriteLine(kNewFileChannel, line.text);
+          });
+      continue;
+    }
     channels.ReadLine(kSourceChannel, currentLine);
     // the counter shows every line's page before its form feed raises it
     watch.Read(currentLine, currentPage);
@@ -44,6 +63,14 @@ class SaveScreen final : public JobWatch {
   SaveScreen(Console& console, std::int16_t& previewRow) : screen_(console), row_(previewRow) {}
   void Read(const SourceLine& line, std::int64_t page) override {
     screen_.Panel(line, 70, PanelVariant::RepeatAtWrap, row_);
+    screen_.PageCounter(page);
+  }
+  void ReadRun(const LineRun& run, std::int64_t page, RunHooks each) override {
+    if (each.beforeRead || each.counted || each.sent) {
+      JobWatch::ReadRun(run, page, each);
+      return;
+    }
+    screen_.PanelRun(run, 70, PanelVariant::RepeatAtWrap, row_);
     screen_.PageCounter(page);
   }
 

@@ -152,6 +152,14 @@ void Channels::WriteLine(int channel, std::string_view text, Here here) {
   file.WriteLine(text, source && source->LineFeedEndsLines() ? LineEnd::Lf : LineEnd::CrLf, here);
 }
 
+std::size_t Channels::WriteRunQuietly(int channel, const LineRun& run) {
+  // a channel that is not a new file is left to WriteLine, which says so
+  if (channel < 1 || channel > kMaxChannel || !newFiles_[static_cast<std::size_t>(channel)]) return 0;
+  const LineReader* source = ReaderAt(kSourceChannel);
+  return newFiles_[static_cast<std::size_t>(channel)]->WriteRunQuietly(
+      run, source && source->LineFeedEndsLines() ? LineEnd::Lf : LineEnd::CrLf);
+}
+
 void Channels::CloseAll(Here here) {
   for (std::size_t slot = 1; slot <= kMaxChannel; ++slot) {
     if (sources_[slot]) {

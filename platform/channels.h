@@ -97,6 +97,14 @@ class Channels {
   // The bytes unchanged, then the line end of the source on channel 1: 10
   // for a Linux text file (see LineReader), 13 10 otherwise.
   void WriteLine(int channel, std::string_view text, Here here = Here::current());
+  // The first lines of the run written as WriteLine would write them one by
+  // one, for as long as that sends nothing out; how many. The others are
+  // for WriteLine.
+  std::size_t WriteRunQuietly(int channel, const LineRun& run);
+  // The same for the printer: each line as PrinterWrite("", before) and then
+  // PrinterWrite(line, NewLine) would write it (with `before` SameLine, the
+  // line alone).
+  std::size_t PrinterWriteRunQuietly(const LineRun& run, Ending before) { return printer_.WriteRunQuietly(run, before); }
   void PrinterWrite(std::string_view text, Ending ending, Here here = Here::current()) {
     printer_.Write(text, ending, false, false, here);
   }

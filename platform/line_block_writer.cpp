@@ -115,6 +115,28 @@ int LineBlockWriter::Ship() {
   return 0;
 }
 
+std::size_t LineBlockWriter::PutRunQuickly(const LineRun& run, std::string_view end) {
+  if (run.lines == 0) return 0;
+  // (ends of another length are not the ones asked for)
+  if (!run.newFileEnds || run.starts[1] - run.starts[0] - run.lengths[0] != end.size()) {
+    std::size_t lines = 0;
+    while (lines < run.lines && PutQuickly(run.Line(lines), end)) ++lines;
+    return lines;
+  }
+  // The lines stand in the run as they are to be written: as many as fit go
+  // in one copy.
+  const std::size_t room = kBlockSize - used_;
+  const std::uint32_t first = run.starts[0];
+  const std::uint32_t* const after =
+      std::upper_bound(run.starts + 1, run.starts + run.lines + 1, first + room,
+                       [](std::size_t limit, std::uint32_t start) { return limit < start; });
+  const auto lines = static_cast<std::size_t>(after - (run.starts + 1));
+  if (lines == 0) return 0;
+  Copy(run.First(lines).Bytes());
+  lineEnd_ = used_;
+  return lines;
+}
+
 int LineBlockWriter::PutLine(std::string_view text, std::string_view end) {
   if (longLine_) return FinishUnit();  // made again after a failure
   if (text.size() + end.size() <= kBlockSize) {

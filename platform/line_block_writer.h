@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/file_io.h"
+#include "platform/source_line.h"
 #include "platform/write_behind.h"
 
 namespace folimatic {
@@ -58,6 +59,9 @@ class LineBlockWriter {
     lineEnd_ = used_;
     return true;
   }
+  // The first lines of the run with their ends, as PutQuickly takes them
+  // one by one, for as long as they fit; how many.
+  std::size_t PutRunQuickly(const LineRun& run, std::string_view end);
   // A line and its end, whatever their length.
   int PutLine(std::string_view text, std::string_view end);
   // Bytes of any kind, a line ending at each 10: `taken` tells how many

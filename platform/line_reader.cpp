@@ -210,30 +210,76 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
 
 bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   // a UTF-8 source's lines are never plain
-  if (utf8Text_) return false;
+  if (utf8Text_ || !TextAhead()) return false;
   if (runStarts_.empty()) {
     // a block holds at most one line for every two of its bytes, and a run
-    // lies in one block
-    runStarts_.resize(blockSize_ / 2 + 1);
+    // lies in one block; there is one start more than lines
+    runStarts_.resize(blockSize_ / 2 + 2);
     runLengths_.resize(blockSize_ / 2 + 1);
   }
+  most = std::min(most, runLengths_.size());
+  // As ReadQuickly line by line, on copies of the reader's place that stay
+  // in registers.
+  const char* const data = data_;
+  const std::size_t textEnd = textEnd_;
+  const char end = quickEnd_;
   const std::size_t first = pos_;
+  std::size_t pos = pos_;
+  std::size_t base = maskBase_;
+  std::uint64_t mask = mask_;
+  std::uint32_t* const starts = runStarts_.data();
+  std::uint32_t* const lengths = runLengths_.data();
   std::size_t lines = 0;
-  most = std::min(most, runStarts_.size());
-  while (lines < most && TextAhead()) {
-    const std::size_t c = NextControl(pos_);
-    if (c >= textEnd_ || data_[c] != quickEnd_ || c - pos_ > maxLength_) break;
-    runStarts_[lines] = static_cast<std::uint32_t>(pos_ - first);
-    runLengths_[lines] = static_cast<std::uint32_t>(c - pos_);
+  // Each end in a Linux text file is a lone 10; in any other, a 13 followed
+  // by a 10 at hand is the new file's end. A run holds ends of one kind.
+  bool newFileEnds = true;
+  while (lines < most) {
+    // the first byte below 32 from pos (there is one at textEnd)
+    if ((pos & ~std::size_t{63}) != base) {
+      base = pos & ~std::size_t{63};
+      mask = ControlBits64(data + base);
+    }
+    std::uint64_t bits = mask & (~std::uint64_t{0} << (pos & 63));
+    while (bits == 0) {
+      base += 64;
+      mask = ControlBits64(data + base);
+      bits = mask;
+    }
+    const std::size_t c = base + static_cast<std::size_t>(__builtin_ctzll(bits));
+    if (c >= textEnd || data[c] != end || c - pos > maxLength_) break;
+    const bool whole = end == kLf || (c + 1 < textEnd && data[c + 1] == kLf);
+    if (lines == 0) {
+      newFileEnds = whole;
+    } else if (whole != newFileEnds) {
+      break;
+    }
+    starts[lines] = static_cast<std::uint32_t>(pos - first);
+    lengths[lines] = static_cast<std::uint32_t>(c - pos);
     ++lines;
-    TakeLineEnd(c, quickEnd_);
+    // past the end: a 10 after a 13 when it is at hand, else the next look
+    // at the text drops it
+    pos = c + 1;
+    if (end == kCr) {
+      if (whole) {
+        ++pos;
+      } else if (pos >= textEnd || data[pos] == 0) {
+        dropTen_ = true;
+        break;
+      }
+    }
+    if (pos >= textEnd || data[pos] == 0) break;
   }
+  pos_ = pos;
+  maskBase_ = base;
+  mask_ = mask;
   if (lines == 0) return false;
+  starts[lines] = static_cast<std::uint32_t>(pos - first);
   lineBlock_ = current_;
-  run.text = std::string_view(data_ + first, pos_ - first);
-  run.starts = runStarts_.data();
-  run.lengths = runLengths_.data();
+  run.text = std::string_view(data + first, pos - first);
+  run.starts = starts;
+  run.lengths = lengths;
   run.lines = lines;
+  run.newFileEnds = newFileEnds;
   return true;
 }
 

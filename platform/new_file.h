@@ -53,6 +53,9 @@ class NewFile {
     if (end == LineEnd::Lf ? writer_.PutQuickly(text, "\n") : writer_.PutQuickly(text, "\r\n")) return;
     WriteLineSlowly(text, end, here);
   }
+  // The first lines of the run as WriteLine writes them, for as long as
+  // they go into the block that fills; how many.
+  std::size_t WriteRunQuietly(const LineRun& run, LineEnd end) { return writer_.PutRunQuickly(run, Bytes(end)); }
   // Everything pending written, in order, before the call returns.
   void WriteOut(Operation op, const Here& here);
   // Closes the descriptor; the channel is closed whatever close answers,

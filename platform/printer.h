@@ -27,6 +27,8 @@ class PrinterBytes {
   std::size_t size() const { return size_; }
   std::string_view View() const { return {data_.get(), size_}; }
   void clear() { size_ = 0; }
+  // Back to the first `size` bytes.
+  void Cut(std::size_t size) { size_ = size; }
   bool HasRoom(std::size_t count) const { return size_ + count + kSpare <= capacity_; }
   // Room for `count` more bytes, and some to spare.
   void Reserve(std::size_t count) {

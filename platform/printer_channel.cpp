@@ -50,6 +50,29 @@ void PrinterChannel::WriteSlowly(std::string_view text, Ending ending, bool plai
   if (SendsNow(ending)) Send(Operation::PrinterWrite, here);
 }
 
+std::size_t PrinterChannel::WriteRunQuietly(const LineRun& run, Ending before) {
+  // a device's lines are sent one by one
+  if (!open_ || through_) return 0;
+  // each laid out as Write lays it out, the quick way where it may
+  const auto put = [this](std::string_view text, Ending ending) {
+    if (!layout_.PutQuickly(text, ending, out_)) layout_.Put(text, ending, out_, true, false);
+  };
+  std::size_t lines = 0;
+  for (; lines < run.lines; ++lines) {
+    const PrinterLayout layout = layout_;
+    const std::size_t size = out_.size();
+    if (before != Ending::SameLine) put({}, before);
+    put(run.Line(lines), Ending::NewLine);
+    // a line after which the buffer is sent goes out on its own
+    if (SendsNow(Ending::NewLine)) {
+      layout_ = layout;
+      out_.Cut(size);
+      break;
+    }
+  }
+  return lines;
+}
+
 void PrinterChannel::Send(Operation op, const Here& here) {
   signals::ThrowIfEnding();
   while (sent_ < out_.size()) {

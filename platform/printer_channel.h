@@ -13,6 +13,7 @@
 #include "platform/ending.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
+#include "platform/source_line.h"
 
 namespace folimatic {
 
@@ -44,6 +45,11 @@ class PrinterChannel {
     }
     WriteSlowly(text, ending, plain, utf8, here);
   }
+  // The first lines of the run, each as Write("", before) and then
+  // Write(line, NewLine) would lay it out (with `before` SameLine, the line
+  // alone), for as long as that sends nothing; how many. The others are for
+  // Write, one by one.
+  std::size_t WriteRunQuietly(const LineRun& run, Ending before);
   // Sends what is pending, waits until the port has let it all go and
   // closes the port; nothing is done when the printer was not used.
   void Close(const Here& here);

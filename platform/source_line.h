@@ -42,15 +42,27 @@ struct SourceLine {
 
 // Whole lines at hand, one after the other in a block, each of bytes from 32
 // up (no form feed, nothing that acts on a screen or a printer) and ended as
-// the source ends its lines: line i is text.substr(starts[i], lengths[i]).
+// the source ends its lines: line i is text.substr(starts[i], lengths[i]),
+// and its end runs to starts[i + 1] (there is one start more than lines).
 // The views stay as long as a SourceLine's would.
 struct LineRun {
   std::string_view text;
   const std::uint32_t* starts = nullptr;
   const std::uint32_t* lengths = nullptr;
   std::size_t lines = 0;
+  // Every line ends in the bytes a new file ends its lines with (10 in a
+  // Linux text file, 13 10 otherwise), so that the run's bytes are those
+  // lines as a new file takes them.
+  bool newFileEnds = false;
 
   std::string_view Line(std::size_t i) const { return text.substr(starts[i], lengths[i]); }
+  // The lines with their ends, as they stand in the block.
+  std::string_view Bytes() const { return lines == 0 ? std::string_view{} : text.substr(starts[0], starts[lines] - starts[0]); }
+  // The first `count` lines, and the lines after them.
+  LineRun First(std::size_t count) const { return {text, starts, lengths, count, newFileEnds}; }
+  LineRun After(std::size_t count) const {
+    return {text, starts + count, lengths + count, lines - count, newFileEnds};
+  }
 };
 
 }  // namespace folimatic

@@ -120,6 +120,63 @@ TEST_F(ChannelsTest, ReadsLinesAcrossBlocksOfABigFile) {
   EXPECT_EQ(ReadAll(channels, 1), expected);
 }
 
+// Lines taken in runs and written a run at a time, as far as a run goes
+// without sending anything and then line by line, reach the new file and
+// the printer as the same lines written one by one do: lines of every
+// length (the printer's longer than its zone and its line), every kind of
+// end, across many blocks of the reader, the new file and the printer.
+TEST_F(ChannelsTest, RunsOfLinesGoOutAsTheirLinesOneByOne) {
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    for (const Ending before : {Ending::NextZone, Ending::SameLine}) {
+      SCOPED_TRACE(::testing::PrintToString(end) + (before == Ending::NextZone ? " zoned" : " alone"));
+      std::string bytes;
+      for (int n = 0; bytes.size() < (3u << 20); ++n) {
+        bytes += std::string(static_cast<std::size_t>(n * 7 % 131), static_cast<char>('a' + n % 26)) + end;
+        if (n % 5000 == 4999) bytes += "\f" + end;  // a line that is not plain now and then
+      }
+      Write("src.txt", bytes);
+      const auto copy = [&](const std::string& name, bool runs) {
+        RecordingErrorSink sink;
+        Write(name + ".prn", "");
+        Channels channels(sink, ChannelSettings{.printerPath = folder_.PathOf(name + ".prn")});
+        channels.OpenForReading("src.txt", 1);
+        channels.OpenForWriting(name + ".txt", 2);
+        const auto oneByOne = [&](std::string_view text, bool plain) {
+          channels.WriteLine(2, text);
+          channels.PrinterWrite("", before);
+          channels.PrinterWrite(SourceLine{text, plain, false, {}}, Ending::NewLine);
+        };
+        LineRun run;
+        while (!channels.AtEnd(1)) {
+          if (runs && channels.TakeRun(1, run)) {
+            // the new file and the printer each as far as it goes quietly
+            const std::size_t written = channels.WriteRunQuietly(2, run);
+            const std::size_t printed = channels.PrinterWriteRunQuietly(run, before);
+            for (std::size_t i = 0; i < run.lines; ++i) {
+              if (i >= written) channels.WriteLine(2, run.Line(i));
+              if (i >= printed) {
+                channels.PrinterWrite("", before);
+                channels.PrinterWrite(SourceLine{run.Line(i), true, false, {}}, Ending::NewLine);
+              }
+            }
+            continue;
+          }
+          SourceLine line;
+          channels.ReadLine(1, line);
+          oneByOne(line.text, line.plain);
+        }
+        channels.CloseAll();
+        EXPECT_TRUE(sink.Numbers().empty());
+      };
+      copy("runs", true);
+      copy("lines", false);
+      EXPECT_TRUE(Read("runs.txt") == Read("lines.txt")) << "the new files differ";
+      EXPECT_TRUE(Read("runs.prn") == Read("lines.prn")) << "the printer files differ";
+      EXPECT_GT(Read("lines.prn").size(), bytes.size());
+    }
+  }
+}
+
 TEST_F(ChannelsTest, OpeningForWritingEmptiesTheFile) {
   Write("old.txt", "a much longer old text\r\n");
   RecordingErrorSink sink;

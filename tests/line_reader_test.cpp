@@ -347,5 +347,51 @@ TEST(LineReader, LinesAndTheirEndsGiveBackTheText) {
   }
 }
 
+
+// Runs of plain lines taken now and then between lines read one by one give
+// the same lines as reading them all one by one, each run's ends of one kind
+// as the run says: a lone 10 in a Linux text file, else 13 10 throughout or
+// a 13 without a 10 at hand throughout.
+TEST(LineReader, RunsGiveTheLinesReadLineGivesWithTheirEnds) {
+  std::mt19937 random(20261225);
+  // mostly plain bytes, so that most lines come in runs
+  const char alphabet[] = {'a', 'b', 'c', 'd', 'e', 'f', '\r', '\r', '\n', '\n', '\0', '\f'};
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes;
+    const bool noCr = round % 3 == 0;
+    for (std::size_t i = random() % 300; i > 0; --i) {
+      const char byte = alphabet[random() % std::size(alphabet)];
+      bytes += noCr && byte == '\r' ? '\n' : byte;
+    }
+    const bool linuxText = bytes.find('\r') == std::string::npos && bytes.find('\n') != std::string::npos;
+    for (std::size_t block : {1, 3, 16, 4096}) {
+      SCOPED_TRACE(::testing::PrintToString(bytes) + " block " + std::to_string(block));
+      const Lines expected = AllLines(bytes, block);
+      StringSource source(bytes);
+      LineReader reader(kMax, block);
+      Lines lines;
+      while (!reader.AtEnd(source)) {
+        LineRun run;
+        if (random() % 2 == 0 && reader.TakeRun(run, 1 + random() % 8)) {
+          ASSERT_GT(run.lines, 0u);
+          for (std::size_t i = 0; i < run.lines; ++i) {
+            lines.emplace_back(run.Line(i));
+            const std::string_view end =
+                run.text.substr(run.starts[i] + run.lengths[i], run.starts[i + 1] - run.starts[i] - run.lengths[i]);
+            ASSERT_EQ(end, linuxText ? "\n" : run.newFileEnds ? "\r\n" : "\r") << "line " << i;
+            for (const char c : run.Line(i)) ASSERT_GE(static_cast<unsigned char>(c), 32u) << "a run's line is plain";
+          }
+          ASSERT_EQ(run.First(run.lines).Bytes(), run.text);
+          continue;
+        }
+        SourceLine line;
+        ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+        lines.emplace_back(line.text);
+      }
+      ASSERT_EQ(lines, expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace folimatic

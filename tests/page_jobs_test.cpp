@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "jobs/check_file.h"
+#include "jobs/frame.h"
 #include "jobs/job_screen.h"
 #include "platform/channels.h"
 #include "platform/devices.h"
+#include "platform/signals.h"
 #include "tests/support/expected_screen.h"
 #include "tests/support/failing_file_io.h"
 #include "tests/support/recording_error_sink.h"
@@ -359,6 +361,67 @@ TEST_F(PageJobs, EveryKindOfSourceGivesItsLinesToEveryJob) {
     EXPECT_EQ(census(source.bytes), census(sameLines));
     EXPECT_EQ(printByTwoLines(source.bytes), printByTwoLines(sameLines));
   }
+}
+
+// ---- a failure among lines taken in one go --------------------------------
+
+// Most lines are written in one go, and shown after; a line at which the
+// writing waits or fails goes on its own. The first block of the new file
+// fails behind, and the failure is met at the line that fills the second:
+// at that moment the panel shows the lines up to that one, as drawing every
+// line would have left it.
+TEST_F(PageJobs, AFailureAmongLinesTakenInOneGoSeesThePanelAsTheLinesLeaveIt) {
+  signals::Install();
+  constexpr std::size_t kLength = 50;  // 52 bytes with the end
+  Lines lines;
+  std::string source;
+  while (source.size() < (3u << 20)) {
+    std::string line = "line " + std::to_string(lines.size());
+    line += std::string(kLength - line.size(), '.');
+    source += line + "\r\n";
+    lines.push_back(std::move(line));
+  }
+  Write("src.txt", source);
+  // the failing line: the first that does not fit into the second block
+  const std::size_t perBlock = (1u << 20) / (kLength + 2);
+  const std::size_t failing = 2 * perBlock;
+  testing::ScriptedConsole reference;
+  DrawFrame(reference.console);
+  DrawPreviewFrame(reference.console);
+  std::int16_t row = kFirstPreviewRow;
+  for (std::size_t n = 0; n <= failing; ++n) PreviewPanel(reference.console, lines[n], 70, PanelVariant::RepeatAtWrap, row);
+
+  // As the trap does, the screen is brought up to date before it is read.
+  struct LookingSink : ErrorSink {
+    Console* console = nullptr;
+    std::vector<int> numbers;
+    std::vector<std::string> panels;
+    void Raise(int number, const FailurePlace&) override {
+      numbers.push_back(number);
+      console->Flush();
+      std::string panel;
+      for (int r = kFirstPreviewRow; r <= kLastPreviewRow; ++r) panel += testing::RowText(console->screen(), r) + "\n";
+      panels.push_back(panel);
+      throw SinkRaised{number};
+    }
+  } sink;
+  int writes = 0;
+  ScriptedBackend backend;
+  Console console{backend};
+  sink.console = &console;
+  Channels channels(sink, ChannelSettings{.fileIo = std::make_shared<FailingFileIo>([&writes](FailingFileIo::Call call) {
+                                            return call == FailingFileIo::Call::Write && ++writes == 1 ? ENOSPC : 0;
+                                          })});
+  name_completion::FileSystemNames names{true};
+  Devices devices{console, channels, names};
+  backend.Type("src.txt\rout.txt\r\r\r");
+  EXPECT_THROW(kSave(devices), SinkRaised);
+  ASSERT_EQ(sink.numbers, std::vector<int>{61});
+  std::string expected;
+  for (int r = kFirstPreviewRow; r <= kLastPreviewRow; ++r) expected += testing::RowText(reference.console.screen(), r) + "\n";
+  EXPECT_EQ(sink.panels.front(), expected);
+  channels.Abandon();
+  EXPECT_EQ(Read("src.txt"), source);
 }
 
 // ---- more pages than 16 bits count ----------------------------------------

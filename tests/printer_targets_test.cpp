@@ -78,7 +78,7 @@ struct TargetCase {
 };
 
 constexpr const char* kZone = "channels.PrinterWrite(\"\", Ending::NextZone);";
-constexpr const char* kLine = "channels.PrinterWrite(currentLine, Ending::NewLine);";
+constexpr const char* kLine = "channels.PrinterWrite(line, Ending::NewLine);";
 constexpr const char* kClose = "channels.CloseAll();";
 
 // The line of the print job's source that holds `call`.

@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool plain = true;
         for (const char c : line) plain = plain && static_cast<unsigned char>(c) >= 32;
         plain = plain && !utf8;
-        if (plain && (step & 0x40) != 0 && (step & 0x10) != 0) {
-          // a run of plain lines at once, as the census takes them
+        if (plain && (step & 0x10) != 0) {
+          // a run of plain lines at once, as the jobs take them
           std::string text;
           std::vector<std::uint32_t> starts;
           std::vector<std::uint32_t> lengths;
@@ -96,8 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(32 + input.Byte() % 95);
             text += "\r\n";
           }
-          const folimatic::LineRun run{text, starts.data(), lengths.data(), starts.size()};
-          loop.PanelRun(run, width, quickRow);
+          starts.push_back(static_cast<std::uint32_t>(text.size()));
+          const folimatic::LineRun run{text, starts.data(), lengths.data(), lengths.size()};
+          loop.PanelRun(run, width, variant, quickRow);
           for (std::size_t i = 0; i < run.lines; ++i) {
             folimatic::PreviewPanel(full.console, run.Line(i), width, variant, fullRow);
           }
