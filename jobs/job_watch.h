@@ -46,7 +46,7 @@ class JobWatch {
   virtual void ReadRun(const LineRun& run, std::int64_t page, RunHooks each) {
     for (std::size_t i = 0; i < run.lines; ++i) {
       if (each.beforeRead) BeforeRead();
-      Read(SourceLine{run.Line(i), true, false, {}}, page);
+      Read(run.At(i), page);
       if (each.counted) Counted(page);
       if (each.sent) {
         BeforeSend();

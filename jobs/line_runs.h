@@ -27,7 +27,7 @@ void WriteLinesOfRun(LineRun run, std::int64_t page, JobWatch& watch, RunHooks e
       run = run.After(quiet);
       continue;
     }
-    one(SourceLine{run.Line(0), true, false, {}});
+    one(run.At(0));
     run = run.After(1);
   }
 }

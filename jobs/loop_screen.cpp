@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
+
+#include "platform/byte_scan.h"
 
 namespace folimatic {
 
@@ -14,6 +17,37 @@ constexpr int kPanelColumn = 5;
 
 bool AnyActs(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return ActsOnScreen(static_cast<std::uint8_t>(c)); });
+}
+
+// A tab writes blanks up to the next tab stop (columns 9, 17, 25, ...), at
+// least one. The bytes that `text` shows from the panel's column, when the
+// only bytes of it that act are tabs and what it shows stays within the
+// first `room` columns of the row; otherwise nothing.
+std::optional<std::string_view> WithTabsAsBlanks(std::string_view text, char* into, std::size_t room) {
+  constexpr std::size_t kTabWidth = 8;
+  std::size_t shown = 0;
+  while (!text.empty()) {
+    // the bytes up to the next byte below 32 that acts, a tab, then its blanks
+    std::size_t bytes = 0;
+    while (bytes < text.size()) {
+      bytes += FirstControlByte(text.data() + bytes, text.size() - bytes);
+      if (bytes == text.size() || text[bytes] == '\t') break;
+      if (ActsOnScreen(static_cast<std::uint8_t>(text[bytes]))) return std::nullopt;
+      ++bytes;  // a glyph
+    }
+    if (shown + bytes > room) return std::nullopt;
+    std::memcpy(into + shown, text.data(), bytes);
+    shown += bytes;
+    text.remove_prefix(bytes);
+    if (text.empty()) break;
+    text.remove_prefix(1);
+    const std::size_t column = kPanelColumn + shown;
+    const std::size_t blanks = kTabWidth - (column - 1) % kTabWidth;
+    if (shown + blanks > room) return std::nullopt;
+    std::memset(into + shown, ' ', blanks);
+    shown += blanks;
+  }
+  return std::string_view(into, shown);
 }
 
 }  // namespace
@@ -46,9 +80,16 @@ void LoopScreen::PanelSlowly(const SourceLine& line, int width, PanelVariant var
 }
 
 void LoopScreen::ShowAt(int row, const SourceLine& line, int width) {
-  const std::size_t length = std::min(line.text.size(), static_cast<std::size_t>(std::max(width, 0)));
-  const std::string_view shown = line.text.substr(0, length);
-  if (!line.plain) {
+  std::size_t length = std::min(line.text.size(), static_cast<std::size_t>(std::max(width, 0)));
+  std::string_view shown = line.text.substr(0, length);
+  char blanked[kRowCells];
+  // most lines that are not plain hold tabs and nothing else that acts
+  const std::optional<std::string_view> withBlanks =
+      line.plain || line.utf8 || HoldsFormFeed(line.text) ? std::nullopt : WithTabsAsBlanks(shown, blanked, kRowCells);
+  if (withBlanks) {
+    shown = *withBlanks;
+    length = shown.size();
+  } else if (!line.plain) {
     if (HoldsFormFeed(line.text)) {
       // shows nothing: only the cursor moves there
       last_ = Last{Op::Move, row, kPanelColumn};
@@ -116,10 +157,9 @@ struct RunRows {
 void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow) {
   Begin();
   if (run.lines == 0) return;
-  if (previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest || width < 0) {
-    for (std::size_t i = 0; i < run.lines; ++i) {
-      Panel(SourceLine{run.Line(i), true, false, {}}, width, variant, previewRow);
-    }
+  // (tabs take columns that their bytes do not tell)
+  if (run.tabs || previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest || width < 0) {
+    for (std::size_t i = 0; i < run.lines; ++i) Panel(run.At(i), width, variant, previewRow);
     return;
   }
   // bytes over UTF-8 lines: those go first

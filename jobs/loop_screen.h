@@ -117,9 +117,12 @@ class LoopScreen final : public DeferredDrawing {
   // A panel row as the lines noted since the last catch-up wrote it: its
   // first `extent` bytes from column 5 on, all in the panel's colour.
   static constexpr int kWidest = 70;
+  // A row holds the cells from column 5 up to the frame at column 79 (the
+  // blanks of a line's tabs may take it past the panel's width).
+  static constexpr int kRowCells = 74;
   struct Row {
     int extent = 0;
-    char text[kWidest];
+    char text[kRowCells];
   };
   static constexpr int kRowsOfPanel = kLastPreviewRow - kFirstPreviewRow + 1;
   // A line of UTF-8 text noted for a row: its characters take cells that

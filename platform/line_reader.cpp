@@ -233,19 +233,28 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   // Each end in a Linux text file is a lone 10; in any other, a 13 followed
   // by a 10 at hand is the new file's end. A run holds ends of one kind.
   bool newFileEnds = true;
-  while (lines < most) {
-    // the first byte below 32 from pos (there is one at textEnd)
-    if ((pos & ~std::size_t{63}) != base) {
-      base = pos & ~std::size_t{63};
+  bool tabs = false;
+  // the first byte below 32 from `from` (there is one at textEnd)
+  const auto nextControl = [&](std::size_t from) {
+    if ((from & ~std::size_t{63}) != base) {
+      base = from & ~std::size_t{63};
       mask = ControlBits64(data + base);
     }
-    std::uint64_t bits = mask & (~std::uint64_t{0} << (pos & 63));
+    std::uint64_t bits = mask & (~std::uint64_t{0} << (from & 63));
     while (bits == 0) {
       base += 64;
       mask = ControlBits64(data + base);
       bits = mask;
     }
-    const std::size_t c = base + static_cast<std::size_t>(__builtin_ctzll(bits));
+    return base + static_cast<std::size_t>(__builtin_ctzll(bits));
+  };
+  while (lines < most) {
+    std::size_t c = nextControl(pos);
+    // a tab stays in the line
+    while (c < textEnd && data[c] == '\t') {
+      tabs = true;
+      c = nextControl(c + 1);
+    }
     if (c >= textEnd || data[c] != end || c - pos > maxLength_) break;
     const bool whole = end == kLf || (c + 1 < textEnd && data[c + 1] == kLf);
     if (lines == 0) {
@@ -267,7 +276,8 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
         break;
       }
     }
-    if (pos >= textEnd || data[pos] == 0) break;
+    // (a 0 next, or the end of the text, is a byte below 32 that ends the
+    // run at the next look)
   }
   pos_ = pos;
   maskBase_ = base;
@@ -280,6 +290,7 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   run.lengths = lengths;
   run.lines = lines;
   run.newFileEnds = newFileEnds;
+  run.tabs = tabs;
   return true;
 }
 

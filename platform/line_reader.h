@@ -84,9 +84,9 @@ class LineReader {
   }
   // The same into `line`, whose storage is reused.
   Result ReadLine(ByteSource& source, std::string& line);
-  // Takes the whole plain lines at hand in the block, up to `most` of them,
-  // as ReadQuickly would take them one by one; false, with nothing taken,
-  // when the next line is not one.
+  // Takes the whole lines at hand in the block whose only bytes below 32
+  // are tabs, up to `most` of them, as ReadLine would give them one by one;
+  // false, with nothing taken, when the next line is not one.
   bool TakeRun(LineRun& run, std::size_t most);
 
   // True for a Linux text file, whose lines a lone 10 ends; known once the

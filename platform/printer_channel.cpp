@@ -54,8 +54,9 @@ std::size_t PrinterChannel::WriteRunQuietly(const LineRun& run, Ending before) {
   // a device's lines are sent one by one
   if (!open_ || through_) return 0;
   // each laid out as Write lays it out, the quick way where it may
-  const auto put = [this](std::string_view text, Ending ending) {
-    if (!layout_.PutQuickly(text, ending, out_)) layout_.Put(text, ending, out_, true, false);
+  const bool plain = !run.tabs;
+  const auto put = [this, plain](std::string_view text, Ending ending) {
+    if (!(plain || text.empty()) || !layout_.PutQuickly(text, ending, out_)) layout_.Put(text, ending, out_, plain, false);
   };
   std::size_t lines = 0;
   for (; lines < run.lines; ++lines) {

@@ -41,8 +41,8 @@ struct SourceLine {
 };
 
 // Whole lines at hand, one after the other in a block, each of bytes from 32
-// up (no form feed, nothing that acts on a screen or a printer) and ended as
-// the source ends its lines: line i is text.substr(starts[i], lengths[i]),
+// up and tabs (no form feed, nothing else that acts on a screen or a
+// printer) and ended as the source ends its lines: line i is text.substr(starts[i], lengths[i]),
 // and its end runs to starts[i + 1] (there is one start more than lines).
 // The views stay as long as a SourceLine's would.
 struct LineRun {
@@ -54,14 +54,18 @@ struct LineRun {
   // Linux text file, 13 10 otherwise), so that the run's bytes are those
   // lines as a new file takes them.
   bool newFileEnds = false;
+  // Some line holds a tab: the lines are not plain.
+  bool tabs = false;
 
   std::string_view Line(std::size_t i) const { return text.substr(starts[i], lengths[i]); }
+  // Line i as ReadLine gives it.
+  SourceLine At(std::size_t i) const { return SourceLine{Line(i), !tabs, false, {}}; }
   // The lines with their ends, as they stand in the block.
   std::string_view Bytes() const { return lines == 0 ? std::string_view{} : text.substr(starts[0], starts[lines] - starts[0]); }
   // The first `count` lines, and the lines after them.
-  LineRun First(std::size_t count) const { return {text, starts, lengths, count, newFileEnds}; }
+  LineRun First(std::size_t count) const { return {text, starts, lengths, count, newFileEnds, tabs}; }
   LineRun After(std::size_t count) const {
-    return {text, starts + count, lengths + count, lines - count, newFileEnds};
+    return {text, starts + count, lengths + count, lines - count, newFileEnds, tabs};
   }
 };
 

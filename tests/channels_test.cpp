@@ -132,6 +132,7 @@ TEST_F(ChannelsTest, RunsOfLinesGoOutAsTheirLinesOneByOne) {
       std::string bytes;
       for (int n = 0; bytes.size() < (3u << 20); ++n) {
         bytes += std::string(static_cast<std::size_t>(n * 7 % 131), static_cast<char>('a' + n % 26)) + end;
+        if (n % 3000 > 2900) bytes += "a\tb" + end;  // runs with tabs now and then
         if (n % 5000 == 4999) bytes += "\f" + end;  // a line that is not plain now and then
       }
       Write("src.txt", bytes);
@@ -156,7 +157,7 @@ TEST_F(ChannelsTest, RunsOfLinesGoOutAsTheirLinesOneByOne) {
               if (i >= written) channels.WriteLine(2, run.Line(i));
               if (i >= printed) {
                 channels.PrinterWrite("", before);
-                channels.PrinterWrite(SourceLine{run.Line(i), true, false, {}}, Ending::NewLine);
+                channels.PrinterWrite(run.At(i), Ending::NewLine);
               }
             }
             continue;

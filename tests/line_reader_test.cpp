@@ -348,14 +348,14 @@ TEST(LineReader, LinesAndTheirEndsGiveBackTheText) {
 }
 
 
-// Runs of plain lines taken now and then between lines read one by one give
+// Runs of lines taken now and then between lines read one by one give
 // the same lines as reading them all one by one, each run's ends of one kind
 // as the run says: a lone 10 in a Linux text file, else 13 10 throughout or
 // a 13 without a 10 at hand throughout.
 TEST(LineReader, RunsGiveTheLinesReadLineGivesWithTheirEnds) {
   std::mt19937 random(20261225);
   // mostly plain bytes, so that most lines come in runs
-  const char alphabet[] = {'a', 'b', 'c', 'd', 'e', 'f', '\r', '\r', '\n', '\n', '\0', '\f'};
+  const char alphabet[] = {'a', 'b', 'c', 'd', 'e', 'f', '\t', '\r', '\r', '\n', '\n', '\0', '\f'};
   for (int round = 0; round < 400; ++round) {
     std::string bytes;
     const bool noCr = round % 3 == 0;
@@ -379,7 +379,9 @@ TEST(LineReader, RunsGiveTheLinesReadLineGivesWithTheirEnds) {
             const std::string_view end =
                 run.text.substr(run.starts[i] + run.lengths[i], run.starts[i + 1] - run.starts[i] - run.lengths[i]);
             ASSERT_EQ(end, linuxText ? "\n" : run.newFileEnds ? "\r\n" : "\r") << "line " << i;
-            for (const char c : run.Line(i)) ASSERT_GE(static_cast<unsigned char>(c), 32u) << "a run's line is plain";
+            for (const char c : run.Line(i)) {
+              ASSERT_TRUE(static_cast<unsigned char>(c) >= 32 || (c == '\t' && run.tabs)) << "a run's line is plain";
+            }
           }
           ASSERT_EQ(run.First(run.lines).Bytes(), run.text);
           continue;

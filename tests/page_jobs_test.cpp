@@ -301,6 +301,7 @@ TEST_F(PageJobs, EveryKindOfSourceGivesItsLinesToEveryJob) {
        {"one\nmore", "\ftwo", "three", "\f", "four\nend"}, false},
       {"LF with a CR after its first 64 KiB", lfStart + "one\r\n\ftwo\rthree\n\f\nfour\n", lfStartThenFive, true},
       {"empty", "", {}, false},
+      {"CR LF with tabs", "o\tne\r\n\ftwo\r\n\tthree\r\n\f\r\nfour\t\r\n", {"o\tne", "\ftwo", "\tthree", "\f", "four\t"}, false},
       {"LF with bytes 0 and 26", std::string("o\0ne\n\ftwo\n\0three\n\f\nfour\n\x1a" "five\n", 29), five, true},
   };
   const auto census = [this](const std::string& bytes) {
