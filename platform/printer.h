@@ -88,6 +88,19 @@ class PrinterLayout {
     PutEnding(ending, out);
     return true;
   }
+  // Put("", NextZone) and then Put(text, NewLine) for the common case: a
+  // text without control bytes, from the start of a line, that fits behind
+  // the first zone, when `out` has room for it; false, with nothing done, in
+  // any other case.
+  bool PutZonedLineQuickly(std::string_view text, PrinterBytes& out) {
+    const std::size_t size = text.size();
+    if (column_ != 0 || kZoneWidth + size >= static_cast<std::size_t>(kWidth)) return false;
+    if (!out.HasRoom(size + kZoneWidth + 2)) return false;
+    out.AppendBlanks(kZoneWidth);
+    out.Append(text.data(), size);
+    out.AppendLineEnd();
+    return true;
+  }
   int Column() const { return column_; }
 
  private:

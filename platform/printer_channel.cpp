@@ -62,8 +62,10 @@ std::size_t PrinterChannel::WriteRunQuietly(const LineRun& run, Ending before) {
   for (; lines < run.lines; ++lines) {
     const PrinterLayout layout = layout_;
     const std::size_t size = out_.size();
-    if (before != Ending::SameLine) put({}, before);
-    put(run.Line(lines), Ending::NewLine);
+    if (!(plain && before == Ending::NextZone && layout_.PutZonedLineQuickly(run.Line(lines), out_))) {
+      if (before != Ending::SameLine) put({}, before);
+      put(run.Line(lines), Ending::NewLine);
+    }
     // a line after which the buffer is sent goes out on its own
     if (SendsNow(Ending::NewLine)) {
       layout_ = layout;
