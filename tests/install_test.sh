@@ -105,9 +105,13 @@ $files"
 dpkg -x "$deb" "$scratch/root"
 check_tree "$scratch/root/usr"
 # Every shared library the packaged program is linked with comes from a
-# package it depends on (what it carries in itself needs none).
+# package it depends on (what it carries in itself needs none). With /usr
+# merged, a package may hold the library under the other of its two names.
 while read -r library; do
-  owner="$(dpkg -S "$library" 2>/dev/null | head -n 1)" || true
+  owner=""
+  for path in "$library" "/usr$library" "${library#/usr}"; do
+    owner="$(dpkg -S "$path" 2>/dev/null | head -n 1)" && [[ -n $owner ]] && break
+  done
   [[ -n $owner ]] || fail "the program's library $library belongs to no package"
   owner="${owner%%:*}"
   depends_on "$owner" || fail "the program links $library of $owner, which the package does not depend on: $depends"
