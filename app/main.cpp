@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   settings.utf8Names = terminal->Utf8();
   settings.utf8Sources = terminal->Utf8();
   settings.systemPrinters = folimatic::SystemPrinters{};
-  terminal->SetToneOutput(folimatic::ChooseToneOutput(terminal->OutputDescriptor()));
+  terminal->SetToneOutput(folimatic::ChooseToneOutputAtFirstTone(terminal->OutputDescriptor()));
 
   folimatic::Console console(*terminal, terminal->Utf8());
   // The screen shows before a source or a new file may keep the program

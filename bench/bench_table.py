@@ -290,6 +290,20 @@ def press(screen, master, key, text, failure):
     return shown - pressed
 
 
+def time_start(command, folder, env):
+    """Starts the command on a pseudo-terminal in the folder: the seconds from
+    just before the pseudo-terminal is made to "Type your choice" received
+    (the main menu drawn), the Screen, and the monotonic time of the start."""
+    started = time.monotonic()
+    pid, master = spawn_on_pty(command, folder, env)
+    screen = Screen(pid, master)
+    menu_at = screen.wait_for(b"Type your choice", 30)
+    if menu_at is None:
+        screen.drain_to_end(1)
+        sys.exit(f"{command[0]}: the main menu did not appear")
+    return menu_at - started, screen, started
+
+
 def bench_screens(program, times=10):
     """Medians of start to menu, key to help screen, key to menu again."""
     folder = tempfile.mkdtemp(prefix="fb-", dir="/tmp")
@@ -297,14 +311,9 @@ def bench_screens(program, times=10):
     try:
         env = dict(os.environ, TERM="xterm", FOLIMATIC_PRINTER=os.path.join(folder, "p.out"))
         for _ in range(times):
-            started = time.monotonic()
-            pid, master = spawn_on_pty([program], folder, env)
-            screen = Screen(pid, master)
-            menu_at = screen.wait_for(b"Type your choice", 30)
-            if menu_at is None:
-                screen.drain_to_end(1)
-                sys.exit("the main menu did not appear")
-            start_s.append(menu_at - started)
+            seconds, screen, _ = time_start([program], folder, env)
+            master = screen.master
+            start_s.append(seconds)
             help_s.append(press(screen, master, b"h", b"Press any key to quit", "the help screen did not appear"))
             back_s.append(press(screen, master, b" ", b"Type your choice",
                                 "the main menu did not come back after the help screen"))

@@ -14,6 +14,16 @@ std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
+
+// The nearest whole number, a half going to the even one: what nearbyint
+// gives in the default rounding, without the maths library, which the
+// program would otherwise load at every start for this call alone. From
+// 2^52 up every double is whole, so adding 2^52 rounds away the fraction.
+double RoundHalfToEven(double value) {
+  constexpr double kAllWhole = 4503599627370496.0;  // 2^52
+  if (!(std::fabs(value) < kAllWhole)) return value;  // whole already, infinite or not a number
+  return value < 0 ? (value - kAllWhole) + kAllWhole : (value + kAllWhole) - kAllWhole;
+}
 }  // namespace
 
 TextAnswer ParseText(std::string_view typed) {
@@ -63,7 +73,7 @@ NumberAnswer ParseNumber(std::string_view typed) {
   if (i != text.size()) return {Verdict::Redo, 0};
   const double value = std::strtod(number.c_str(), nullptr);
   // A fraction rounds to the nearest whole number, a half to the even one.
-  const double rounded = std::nearbyint(value);
+  const double rounded = RoundHalfToEven(value);
   if (!std::isfinite(rounded) || rounded < std::numeric_limits<std::int16_t>::min() ||
       rounded > std::numeric_limits<std::int16_t>::max()) {
     return {Verdict::Overflow, 0};

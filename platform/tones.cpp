@@ -14,6 +14,7 @@
 #include <csignal>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/signals.h"
@@ -205,6 +206,29 @@ std::unique_ptr<ToneOutput> ChooseToneOutput(int descriptor, const std::string& 
   }
   if (const int fd = OpenInputSpeaker(inputFolder); fd >= 0) return std::make_unique<OwnedInputSpeaker>(fd);
   return std::make_unique<BellTones>(descriptor);
+}
+
+namespace {
+
+class ChosenAtFirstTone final : public ToneOutput {
+ public:
+  ChosenAtFirstTone(int descriptor, std::string inputFolder)
+      : descriptor_(descriptor), inputFolder_(std::move(inputFolder)) {}
+  void Play(int hertz, Clock::duration length) override {
+    if (!chosen_) chosen_ = ChooseToneOutput(descriptor_, inputFolder_);
+    chosen_->Play(hertz, length);
+  }
+
+ private:
+  int descriptor_;
+  std::string inputFolder_;
+  std::unique_ptr<ToneOutput> chosen_;
+};
+
+}  // namespace
+
+std::unique_ptr<ToneOutput> ChooseToneOutputAtFirstTone(int descriptor, std::string inputFolder) {
+  return std::make_unique<ChosenAtFirstTone>(descriptor, std::move(inputFolder));
 }
 
 }  // namespace folimatic

@@ -66,5 +66,8 @@ std::unique_ptr<ToneOutput> MakeInputSpeakerTones(int descriptor, WriteCall writ
 // virtual console's speaker, else a writable PC speaker device found under
 // `inputFolder`, else the terminal's bell.
 std::unique_ptr<ToneOutput> ChooseToneOutput(int descriptor, const std::string& inputFolder = "/dev/input");
+// The same tones, chosen when the first tone is played: the start looks for
+// no speaker and opens no device, and a run that sounds no tone never does.
+std::unique_ptr<ToneOutput> ChooseToneOutputAtFirstTone(int descriptor, std::string inputFolder = "/dev/input");
 
 }  // namespace folimatic

@@ -266,6 +266,11 @@ TEST(Console, AskNumberAnswers) {
       {"2.5", Verdict::Accepted, 2},         {"3.5", Verdict::Accepted, 4},
       {"1e3", Verdict::Accepted, 1000},      {"+4", Verdict::Accepted, 4},
       {"9999", Verdict::Accepted, 9999},     {"-", Verdict::Redo, 0},
+      {"-2.5", Verdict::Accepted, -2},       {"-3.5", Verdict::Accepted, -4},
+      {"0.5", Verdict::Accepted, 0},         {"-0.5", Verdict::Accepted, 0},
+      {"2.51", Verdict::Accepted, 3},        {"-32768.5", Verdict::Accepted, -32768},
+      {"32767.5", Verdict::Overflow, 0},     {"32767.4", Verdict::Accepted, 32767},
+      {"1e300", Verdict::Overflow, 0},       {"1e999", Verdict::Overflow, 0},
   };
   for (const NumberCase& c : cases) {
     const auto answer = answers::ParseNumber(c.typed);

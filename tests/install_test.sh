@@ -65,8 +65,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 description="$(field Description)"
 (($(wc -l <<<"$description") >= 3)) || fail "the package has no long description: $description"
 depends="$(field Depends)"
-for needed in libc6 libstdc++6 libtinfo6 ncurses-base; do
-  [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "the package does not depend on $needed: $depends"
+depends_on() { [[ ", $depends," == *", $1"[\ ,]* ]]; }
+for needed in libc6 libtinfo6 ncurses-base; do
+  depends_on "$needed" || fail "the package does not depend on $needed: $depends"
 done
 # libcups is loaded when the program first prints through CUPS, not linked.
 if ldd "$build/folimatic" | grep -q libcups; then fail "the program links libcups, which it loads itself"; fi
@@ -103,6 +104,18 @@ $files"
 
 dpkg -x "$deb" "$scratch/root"
 check_tree "$scratch/root/usr"
+# Every shared library the packaged program is linked with comes from a
+# package it depends on (what it carries in itself needs none). With /usr
+# merged, a package may hold the library under the other of its two names.
+while read -r library; do
+  owner=""
+  for path in "$library" "/usr$library" "${library#/usr}"; do
+    owner="$(dpkg -S "$path" 2>/dev/null | head -n 1)" && [[ -n $owner ]] && break
+  done
+  [[ -n $owner ]] || fail "the program's library $library belongs to no package"
+  owner="${owner%%:*}"
+  depends_on "$owner" || fail "the program links $library of $owner, which the package does not depend on: $depends"
+done < <(ldd "$scratch/root/usr/bin/folimatic" | awk '$2 == "=>" { print $3; next } $1 ~ /^\// { print $1 }')
 if readelf -S "$scratch/root/usr/bin/folimatic" | grep -Eq '\.(symtab|debug_)'; then
   fail "the packaged program is not stripped"
 fi

@@ -150,5 +150,25 @@ TEST(ChooseToneOutput, ATerminalWithoutASpeakerRingsItsBell) {
   close(master);
 }
 
+TEST(ChooseToneOutput, ChosenAtTheFirstToneRingsTheBellForEachTone) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(fcntl(master, F_SETFL, O_NONBLOCK), 0);
+  const testing::TempFolder noInput("no-input-");
+  auto tones = ChooseToneOutputAtFirstTone(slave, noInput.Path());
+  char bell = 0;
+  EXPECT_EQ(read(master, &bell, 1), -1) << "nothing before the first tone";
+  ASSERT_EQ(fcntl(master, F_SETFL, 0), 0);
+  tones->Play(500, milliseconds(100));
+  tones->Play(1000, milliseconds(100));
+  for (int tone = 0; tone < 2; ++tone) {
+    EXPECT_EQ(read(master, &bell, 1), 1);
+    EXPECT_EQ(bell, 7);
+  }
+  close(slave);
+  close(master);
+}
+
 }  // namespace
 }  // namespace folimatic
