@@ -250,8 +250,8 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   };
   while (lines < most) {
     std::size_t c = nextControl(pos);
-    // a tab stays in the line
-    while (c < textEnd && data[c] == '\t') {
+    // a tab stays in the line (the byte at textEnd is none)
+    while (data[c] == '\t') {
       tabs = true;
       c = nextControl(c + 1);
     }
