@@ -183,6 +183,7 @@ def run_job(program, folder, job, rss_path):
         screen.drain_to_end(1)
         sys.exit(f"{name}: the main menu did not appear")
     screen.bells.clear()
+    settle_writes()
     keys_at = time.monotonic()
     os.write(master, menu_keys + SOURCE_NAME + b"\r" + rest)
     finish_at = screen.wait_for(finish, 600)
@@ -198,7 +199,15 @@ def run_job(program, folder, job, rss_path):
     return end - keys_at
 
 
+def settle_writes():
+    """Every run starts with nothing the run before wrote still on its way
+    to the disk (not timed): Linux holds a writer back while much is
+    waiting, so that otherwise the order of the turns shows, not the run."""
+    os.sync()
+
+
 def run_reference(command, folder, rss_path):
+    settle_writes()
     start = time.monotonic()
     subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_path, "bash", "-c", command],
                    cwd=folder, stdout=subprocess.DEVNULL, check=True)
