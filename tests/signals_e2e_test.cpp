@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -75,6 +76,13 @@ class PacedSource {
 
  private:
   void Feed(const std::string& text) {
+    // A pipe whose reader has gone fails its writes instead of ending the
+    // tests: SIGPIPE is held for this thread alone, so that the programs
+    // that the other tests start keep its own action.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     // Without a reader the open fails at once (ENXIO) instead of waiting.
     int fd = -1;
     while (!stop_ && (fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
@@ -112,7 +120,6 @@ class SignalsEndToEndTest : public ::testing::Test {
   static void SetUpTestSuite() {
     // The source, and the file that the format job writes of it at 60 lines
     // a page.
-    ::signal(SIGPIPE, SIG_IGN);  // a pipe whose reader has gone fails its writes instead
     text_ = new std::string();
     expected_ = new std::string();
     text_->reserve(26u << 20);
