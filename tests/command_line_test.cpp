@@ -39,15 +39,18 @@ struct Shell {
 };
 
 // Runs `command` with bash in `folder`, standard input from /dev/null unless
-// the command says otherwise; `folimatic` names the binary under test.
+// the command says otherwise; `folimatic` names the binary under test. A
+// command still running after two minutes is killed, and fails the test.
 Shell RunShell(const TempFolder& folder, const std::string& command) {
   const std::string script = "cd '" + folder.Path() + "' && folimatic() { '" FOLIMATIC_BINARY "' \"$@\"; }; " + command;
   std::ofstream(folder.PathOf(".script")) << script;
-  const std::string line = "bash '" + folder.PathOf(".script") + "' </dev/null >'" + folder.PathOf(".out") + "' 2>'" +
-                           folder.PathOf(".err") + "'";
+  const std::string line = "timeout -k 5 120 bash '" + folder.PathOf(".script") + "' </dev/null >'" +
+                           folder.PathOf(".out") + "' 2>'" + folder.PathOf(".err") + "'";
   const int raw = std::system(line.c_str());
   Shell result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  // (timeout's own status when it had to end the command)
+  if (result.status == 124 || result.status == 137) ADD_FAILURE() << "still running after 120 s: " << command;
   result.out = folder.Read(".out");
   result.err = folder.Read(".err");
   return result;
@@ -286,7 +289,7 @@ TEST_F(CommandLine, AnEndRequestInTheMiddleOfALargeSaveLeavesWholeLines) {
         std::chrono::seconds(20));
     ::kill(child, signal);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testing::WaitForChild(child, status, std::chrono::seconds(20))) << "still running after the end request";
     ASSERT_TRUE(WIFEXITED(status));
     const auto size = std::filesystem::file_size(folder_.PathOf("out.txt"));
     if (started && size < 256U * 16384 * line.size()) {
@@ -320,9 +323,7 @@ TEST_F(CommandLine, AnEndRequestEndsACommandThatWritesToAPipeNobodyReads) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ::kill(child, SIGTERM);
   int status = 0;
-  const bool ended = testing::WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; },
-                                      std::chrono::seconds(5));
-  if (!ended) ::kill(child, SIGKILL), ::waitpid(child, &status, 0);
+  const bool ended = testing::WaitForChild(child, status, std::chrono::seconds(5));
   EXPECT_EQ(::fcntl(ends[1], F_GETFL) & O_NONBLOCK, 0) << "the descriptor it was given was changed";
   ::close(ends[0]);
   ::close(ends[1]);

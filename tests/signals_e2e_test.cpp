@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -56,6 +58,9 @@ bool ProcessGone(pid_t pid) {
 // The source arrives through a pipe at a steady pace, a few megabytes a
 // second, so that the job is still reading it when the test acts, however
 // fast the job is; the pipe is fed until it is read to its end or closed.
+// The feeder never waits for long: not for a reader to open the pipe, nor
+// for a reader that has stopped reading (a program stopped, stuck or gone),
+// so that the test always ends and says what went wrong.
 class PacedSource {
  public:
   PacedSource(fs::path path, const std::string& text) : path_(std::move(path)) {
@@ -64,17 +69,26 @@ class PacedSource {
   }
   ~PacedSource() {
     stop_ = true;
-    // a feeder still waiting for a reader is let go
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
     if (feeder_.joinable()) feeder_.join();
-    if (fd >= 0) ::close(fd);
   }
   PacedSource(const PacedSource&) = delete;
   PacedSource& operator=(const PacedSource&) = delete;
 
  private:
   void Feed(const std::string& text) {
-    const int fd = ::open(path_.c_str(), O_WRONLY);
+    // A pipe whose reader has gone fails its writes instead of ending the
+    // tests: SIGPIPE is held for this thread alone, so that the programs
+    // that the other tests start keep its own action.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    // Without a reader the open fails at once (ENXIO) instead of waiting.
+    int fd = -1;
+    while (!stop_ && (fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+      if (errno != ENXIO && errno != EINTR) return;
+      std::this_thread::sleep_for(5ms);
+    }
     if (fd < 0) return;
     constexpr std::size_t kPiece = 64 * 1024;
     for (std::size_t at = 0; at < text.size() && !stop_; at += kPiece) {
@@ -82,12 +96,14 @@ class PacedSource {
       std::size_t done = 0;
       while (done < size && !stop_) {
         const ssize_t count = ::write(fd, text.data() + at + done, size - done);
-        if (count < 0) {
-          if (errno == EINTR) continue;
+        if (count >= 0) {
+          done += static_cast<std::size_t>(count);
+        } else if (errno == EAGAIN) {
+          pollfd room{fd, POLLOUT, 0};  // full: waited for in short steps, so that a stop is seen
+          ::poll(&room, 1, 50);
+        } else if (errno != EINTR) {
           stop_ = true;  // the reader has gone
-          break;
         }
-        done += static_cast<std::size_t>(count);
       }
       std::this_thread::sleep_for(10ms);
     }
@@ -104,7 +120,6 @@ class SignalsEndToEndTest : public ::testing::Test {
   static void SetUpTestSuite() {
     // The source, and the file that the format job writes of it at 60 lines
     // a page.
-    ::signal(SIGPIPE, SIG_IGN);  // a pipe whose reader has gone fails its writes instead
     text_ = new std::string();
     expected_ = new std::string();
     text_->reserve(26u << 20);
@@ -134,6 +149,13 @@ class SignalsEndToEndTest : public ::testing::Test {
   }
   void TearDown() override {
     session_.reset();
+    // Its terminal closed, the program ends; one that does not is a fault
+    // of its own, and is not left behind.
+    if (pid_ > 0 && !WaitFor([&] { return ProcessGone(pid_); }, 10s)) {
+      ADD_FAILURE() << "the program still runs after its terminal closed";
+      kill(pid_, SIGKILL);
+    }
+    pid_ = 0;
     paced_.reset();
     folder_.reset();
   }
@@ -377,8 +399,10 @@ TEST_F(SignalsEndToEndTest, CtrlZWhileAnOpenOrAReadOfTheSourceWaits) {
     session_->SendKeys({"Enter"});
     // Drawn again while the open or the read still waits.
     ASSERT_TRUE(session_->WaitForText("file name and path to Read", 5s)) << session_->CaptureText();
-    if (!writerFirst) writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
+    // The program waits in its open, so that a writer's open goes through
+    // at once; without that reader it would wait.
+    if (!writerFirst) writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0) << "nobody waits to read the pipe: " << std::strerror(errno) << "\n" << session_->CaptureText();
     const std::string lines = "one\r\ntwo\r\n";
     ASSERT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     ::close(writer);

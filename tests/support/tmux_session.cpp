@@ -1,7 +1,9 @@
 #include "tests/support/tmux_session.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +21,14 @@ const std::string kSessionName = "folimatic";
 
 }  // namespace
 
-RunResult RunProgram(const std::vector<std::string>& argv) {
+RunResult RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
   RunResult result;
+  // Made before the fork: the child only calls what is safe after a fork in
+  // a program with threads (a memory allocator's lock may be held by a
+  // thread that the child does not have).
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0) return result;
@@ -35,15 +43,13 @@ RunResult RunProgram(const std::vector<std::string>& argv) {
     dup2(null, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
   }
   close(out[1]);
   close(err[1]);
   if (child > 0) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
     // Both pipes are read together so that neither can fill up and stall.
     // A program may leave a daemon behind that keeps them open (the tmux
     // server does), so reading ends once the program has ended and nothing
@@ -53,7 +59,7 @@ RunResult RunProgram(const std::vector<std::string>& argv) {
     bool open[2] = {true, true};
     int status = 0;
     bool ended = false;
-    while (open[0] || open[1]) {
+    while (!ended || open[0] || open[1]) {
       pollfd polled[2] = {{open[0] ? fds[0] : -1, POLLIN, 0}, {open[1] ? fds[1] : -1, POLLIN, 0}};
       const int ready = poll(polled, 2, ended ? 0 : 20);
       if (ended && ready <= 0) break;
@@ -68,12 +74,18 @@ RunResult RunProgram(const std::vector<std::string>& argv) {
         }
       }
       if (!ended) ended = waitpid(child, &status, WNOHANG) == child;
-    }
-    if (!ended) {
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      if (!ended && std::chrono::steady_clock::now() >= until) {
+        kill(child, SIGKILL);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        ended = true;
+        result.timedOut = true;
       }
     }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.status = !result.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (result.timedOut) {
+      result.err += "\n" + argv[0] + " had not ended after " + std::to_string(timeout.count()) + " ms: killed\n";
+    }
   }
   close(out[0]);
   close(err[0]);
@@ -104,10 +116,18 @@ std::unique_ptr<TmuxSession> TmuxSession::Start(const std::string& command, cons
 TmuxSession::~TmuxSession() { Kill(); }
 
 RunResult TmuxSession::Tmux(std::vector<std::string> arguments) {
+  // A server that once did not answer is not waited for again, so that a
+  // test fails in moments instead of waiting out every command.
+  if (stuck_ && arguments.front() != "kill-server") return {};
   // A private server without any configuration of the user's.
   std::vector<std::string> argv = {"tmux", "-L", socket_, "-f", "/dev/null"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return RunProgram(argv);
+  RunResult result = RunProgram(argv, std::chrono::seconds(20));
+  if (result.timedOut) {
+    stuck_ = true;
+    ADD_FAILURE() << "tmux " << arguments.front() << " did not end within 20 s";
+  }
+  return result;
 }
 
 void TmuxSession::SendKeys(const std::vector<std::string>& keys) {

@@ -11,13 +11,16 @@
 namespace folimatic::testing {
 
 // Runs a program with the arguments (no shell), with stdin from /dev/null;
-// its exit status (or -1), with what it wrote to stdout and stderr.
+// its exit status (or -1), with what it wrote to stdout and stderr. One that
+// has not ended after the timeout is killed, and said so in `err`.
 struct RunResult {
   int status = -1;
   std::string out;
   std::string err;
+  bool timedOut = false;
 };
-RunResult RunProgram(const std::vector<std::string>& argv);
+RunResult RunProgram(const std::vector<std::string>& argv,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 bool TmuxAvailable();
 
@@ -60,6 +63,7 @@ class TmuxSession {
 
   std::string socket_;
   bool killed_ = false;
+  bool stuck_ = false;  // a command did not end: the server is not asked again
 };
 
 }  // namespace folimatic::testing
