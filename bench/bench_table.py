@@ -171,10 +171,7 @@ def run_job(program, folder, job, rss_path):
     """One run of a job: seconds from the keys to the end of its work."""
     name, menu_keys, rest, finish, _ = job
     env = dict(os.environ, TERM="xterm", FOLIMATIC_PRINTER=os.path.join(folder, "p.out"))
-    for stale in ("p.out", "n.txt"):
-        path = os.path.join(folder, stale)
-        if os.path.exists(path):
-            os.unlink(path)
+    remove_outputs(folder)
     open(os.path.join(folder, "p.out"), "wb").close()
     command = ["/usr/bin/time", "-f", "%M", "-o", rss_path, program]
     pid, master = spawn_on_pty(command, folder, env)
@@ -183,7 +180,7 @@ def run_job(program, folder, job, rss_path):
         screen.drain_to_end(1)
         sys.exit(f"{name}: the main menu did not appear")
     screen.bells.clear()
-    settle_writes()
+    os.sync()  # (see settle_writes)
     keys_at = time.monotonic()
     os.write(master, menu_keys + SOURCE_NAME + b"\r" + rest)
     finish_at = screen.wait_for(finish, 600)
@@ -196,18 +193,33 @@ def run_job(program, folder, job, rss_path):
         if len(chime) >= 3 and finish_at - chime[-3] < 1.0:
             end = chime[-3]
     screen.drain_to_end()
+    where = {"printer": "p.out", "file": "n.txt"}.get(job[4])
+    if where:
+        SCREEN_OUTPUT_SIZES[name] = os.path.getsize(os.path.join(folder, where))
     return end - keys_at
 
 
-def settle_writes():
-    """Every run starts with nothing the run before wrote still on its way
-    to the disk (not timed): Linux holds a writer back while much is
+# What each screen job last wrote, in bytes.
+SCREEN_OUTPUT_SIZES = {}
+
+
+def remove_outputs(folder):
+    for written in ("p.out", "n.txt", "o.txt", "p2.out"):
+        path = os.path.join(folder, written)
+        if os.path.exists(path):
+            os.unlink(path)
+
+
+def settle_writes(folder):
+    """Every run starts with no output of a run before it on the disk or on
+    its way there (not timed): Linux holds a writer back while much is
     waiting, so that otherwise the order of the turns shows, not the run."""
+    remove_outputs(folder)
     os.sync()
 
 
 def run_reference(command, folder, rss_path):
-    settle_writes()
+    settle_writes(folder)
     start = time.monotonic()
     subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_path, "bash", "-c", command],
                    cwd=folder, stdout=subprocess.DEVNULL, check=True)
@@ -239,10 +251,8 @@ def measure(onces, rss_path, runs):
             return [(statistics.median(t), peak) for t, peak in zip(times, peaks)]
 
 
-def output_size(folder, job):
-    where = {"printer": "p.out", "file": "n.txt"}.get(job[4])
-    path = os.path.join(folder, where) if where else None
-    return os.path.getsize(path) if path and os.path.exists(path) else None
+def output_size(job):
+    return SCREEN_OUTPUT_SIZES.get(job[0])
 
 
 def bench_file(program, label, source, runs, rows, notes):
@@ -271,7 +281,7 @@ def bench_file(program, label, source, runs, rows, notes):
             results = measure([lambda: run_job(program, folder, job, rss_path), reference(command_line)]
                               + [reference(command) for _, command in REFERENCES[name]], rss_path, runs)
             (job_s, job_rss), (cli_s, cli_rss) = results[0], results[1]
-            written = output_size(folder, job)
+            written = output_size(job)
             if written is not None and written < size * 0.99:
                 notes.append(f"{name} on {label}: wrote {written} bytes of a {size}-byte source")
             refs = [(tool, s, r) for (tool, _), (s, r) in zip(REFERENCES[name], results[2:])]

@@ -165,34 +165,41 @@ void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, s
   // bytes over UTF-8 lines: those go first
   if (utf8Noted_ > 0) DrawNow();
   NotePanel();
-  const RunRows rows{variant, previewRow - kFirstPreviewRow};
-  // The rows that the run's lines reach: ten lines reach every row they
-  // ever will.
-  unsigned reached = 0;
-  for (std::size_t i = 0; i < std::min<std::size_t>(run.lines, kRowsOfPanel); ++i) {
+  const int start = previewRow - kFirstPreviewRow;
+  const RunRows rows{variant, start};
+  // The last line on each row: among the last twenty lines, which reach
+  // every row the run reaches.
+  constexpr std::size_t kNone = SIZE_MAX;
+  std::size_t lastOn[kRowsOfPanel];
+  std::fill(std::begin(lastOn), std::end(lastOn), kNone);
+  for (std::size_t i = run.lines; i-- > 0 && run.lines - i <= 2 * kRowsOfPanel;) {
     const RunRows::Rows at = rows.Of(i);
-    reached |= 1u << at.first;
-    if (at.second >= 0) reached |= 1u << at.second;
+    if (lastOn[at.first] == kNone) lastOn[at.first] = i;
+    if (at.second >= 0 && lastOn[at.second] == kNone) lastOn[at.second] = i;
   }
-  // From the last line back: a row shows of each line what the lines after
-  // it on that row do not cover; once every row reached is covered across
-  // the panel's width, nothing before shows.
-  int covered[kRowsOfPanel] = {};
-  unsigned full = 0;
-  const auto put = [&](int row, const char* text, int length) {
-    if (length <= covered[row]) return;
+  // Each row from its last line back, through the lines on it (every tenth,
+  // or with RepeatAtWrap every ninth, and on the rows below the top never a
+  // line put at the top itself): it shows of each line what the lines after
+  // it do not cover, and once it is covered across the panel's width,
+  // nothing before shows.
+  const bool repeats = variant == PanelVariant::RepeatAtWrap;
+  const std::size_t stride = repeats ? kRowsOfPanel - 1 : kRowsOfPanel;
+  for (int row = 0; row < kRowsOfPanel; ++row) {
+    if (lastOn[row] == kNone) continue;
+    const std::size_t lowest = repeats && start == 0 && row != 0 ? 1 : 0;
     Row& copy = rows_[row];
-    std::memcpy(copy.text + covered[row], text + covered[row], static_cast<std::size_t>(length - covered[row]));
-    copy.extent = std::max(copy.extent, length);
-    covered[row] = length;
-    if (length == width) full |= 1u << row;
-  };
-  for (std::size_t i = run.lines; i-- > 0 && full != reached;) {
-    const RunRows::Rows at = rows.Of(i);
-    const char* text = run.text.data() + run.starts[i];
-    const int length = static_cast<int>(std::min<std::uint32_t>(run.lengths[i], static_cast<std::uint32_t>(width)));
-    put(at.first, text, length);
-    if (at.second >= 0) put(at.second, text, length);
+    int covered = 0;
+    for (std::size_t i = lastOn[row];; i -= stride) {
+      const int length = static_cast<int>(std::min<std::uint32_t>(run.lengths[i], static_cast<std::uint32_t>(width)));
+      if (length > covered) {
+        std::memcpy(copy.text + covered, run.text.data() + run.starts[i] + covered,
+                    static_cast<std::size_t>(length - covered));
+        copy.extent = std::max(copy.extent, length);
+        covered = length;
+        if (covered == width) break;
+      }
+      if (i < lowest + stride) break;
+    }
   }
   const RunRows::Rows last = rows.Of(run.lines - 1);
   const int lastShown = last.second >= 0 ? last.second : last.first;
