@@ -168,14 +168,21 @@ void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, s
   const int start = previewRow - kFirstPreviewRow;
   const RunRows rows{variant, start};
   // The last line on each row: among the last twenty lines, which reach
-  // every row the run reaches.
+  // every row the run reaches (most often the last ten reach them all).
   constexpr std::size_t kNone = SIZE_MAX;
   std::size_t lastOn[kRowsOfPanel];
   std::fill(std::begin(lastOn), std::end(lastOn), kNone);
-  for (std::size_t i = run.lines; i-- > 0 && run.lines - i <= 2 * kRowsOfPanel;) {
+  int found = 0;
+  for (std::size_t i = run.lines; i-- > 0 && run.lines - i <= 2 * kRowsOfPanel && found < kRowsOfPanel;) {
     const RunRows::Rows at = rows.Of(i);
-    if (lastOn[at.first] == kNone) lastOn[at.first] = i;
-    if (at.second >= 0 && lastOn[at.second] == kNone) lastOn[at.second] = i;
+    if (lastOn[at.first] == kNone) {
+      lastOn[at.first] = i;
+      ++found;
+    }
+    if (at.second >= 0 && lastOn[at.second] == kNone) {
+      lastOn[at.second] = i;
+      ++found;
+    }
   }
   // Each row from its last line back, through the lines on it (every tenth,
   // or with RepeatAtWrap every ninth, and on the rows below the top never a
