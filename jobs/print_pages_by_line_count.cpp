@@ -21,7 +21,7 @@ void SendPagesByLineCount(Channels& channels, PageRange pages, std::int64_t line
   LineRun run;
   const RunHooks each{.counted = true};
   while (!channels.AtEnd(kSourceChannel) && pageNumber <= pages.last) {
-    // the plain lines before the one that completes the page
+    // the run of lines before the one that completes the page
     if (channels.TakeRun(kSourceChannel, run, RunLinesOnPage(lineCount, linesPerPage))) {
       lineCount += static_cast<std::int64_t>(run.lines);
       if (!InRange(pageNumber, pages.first, pages.last)) {
