@@ -24,7 +24,7 @@ bool AnyActs(std::string_view text) {
 // only bytes of it that act are tabs and what it shows stays within the
 // first `room` columns of the row; otherwise nothing.
 std::optional<std::string_view> WithTabsAsBlanks(std::string_view text, char* into, std::size_t room) {
-  constexpr std::size_t kTabWidth = 8;
+  constexpr auto kTabStops = static_cast<std::size_t>(kTabWidth);
   std::size_t shown = 0;
   while (!text.empty()) {
     // the bytes up to the next byte below 32 that acts, a tab, then its blanks
@@ -42,7 +42,7 @@ std::optional<std::string_view> WithTabsAsBlanks(std::string_view text, char* in
     if (text.empty()) break;
     text.remove_prefix(1);
     const std::size_t column = kPanelColumn + shown;
-    const std::size_t blanks = kTabWidth - (column - 1) % kTabWidth;
+    const std::size_t blanks = kTabStops - (column - 1) % kTabStops;
     if (shown + blanks > room) return std::nullopt;
     std::memset(into + shown, ' ', blanks);
     shown += blanks;
@@ -83,14 +83,15 @@ void LoopScreen::ShowAt(int row, const SourceLine& line, int width) {
   std::size_t length = std::min(line.text.size(), static_cast<std::size_t>(std::max(width, 0)));
   std::string_view shown = line.text.substr(0, length);
   char blanked[kRowCells];
+  const bool formFeed = !line.plain && HoldsFormFeed(line.text);
   // most lines that are not plain hold tabs and nothing else that acts
   const std::optional<std::string_view> withBlanks =
-      line.plain || line.utf8 || HoldsFormFeed(line.text) ? std::nullopt : WithTabsAsBlanks(shown, blanked, kRowCells);
+      line.plain || line.utf8 || formFeed ? std::nullopt : WithTabsAsBlanks(shown, blanked, kRowCells);
   if (withBlanks) {
     shown = *withBlanks;
     length = shown.size();
   } else if (!line.plain) {
-    if (HoldsFormFeed(line.text)) {
+    if (formFeed) {
       // shows nothing: only the cursor moves there
       last_ = Last{Op::Move, row, kPanelColumn};
       return;

@@ -11,7 +11,6 @@
 namespace folimatic {
 
 namespace {
-constexpr int kTabWidth = 8;
 constexpr std::uint32_t kAllRows = ((1U << kRows) - 1) << 1;
 constexpr std::uint32_t kTextViewRowBits = kAllRows & ~(1U << kRows);
 constexpr char32_t kReplacement = U'\uFFFD';

@@ -27,6 +27,9 @@ constexpr int ForegroundOf(std::uint8_t attribute) { return attribute & 15; }
 constexpr int BackgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 7; }
 constexpr bool BlinksOf(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
 
+// A tab writes blanks up to the next of the columns 1, 9, 17, ...
+inline constexpr int kTabWidth = 8;
+
 // Bytes that act when written instead of showing: 7 beeps, 9 tabs, 10 and 13
 // end the line, 11 homes the cursor, 12 clears, 28 to 31 move the cursor.
 constexpr bool ActsOnScreen(std::uint8_t ch) {
