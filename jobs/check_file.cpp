@@ -27,6 +27,7 @@ std::int64_t PagesFor(std::int64_t lines, std::int64_t linesPerPage) {
 }
 
 Census CountPageBreaks(Channels& channels, JobWatch& watch) {
+  const KeptRuns kept(channels, watch);
   Census census;
   SourceLine currentLine;
   LineRun run;
@@ -99,6 +100,8 @@ class CensusScreen final : public JobWatch {
     screen_.PageCounter(breaks_, kCounterColumn);
     screen_.PanelRun(run, kPanelWidth, PanelVariant::Advancing, previewRow_);
   }
+
+  void LettingGoOfRuns() override { screen_.LettingGoOfRuns(); }
 
  private:
   LoopScreen screen_;

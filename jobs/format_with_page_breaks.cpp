@@ -15,6 +15,7 @@
 namespace folimatic {
 
 void WritePagesOfLines(Channels& channels, PageRange pages, std::int64_t linesPerPage, JobWatch& watch) {
+  const KeptRuns kept(channels, watch);
   const std::string_view formFeedLine(&FORM_FEED, 1);
   std::int64_t pageNumber = 1;
   std::int64_t lineCount = 0;

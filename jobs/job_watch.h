@@ -28,9 +28,11 @@ struct RunHooks {
 // The moments of a job's line loop at which a face may show something. Each
 // job calls the ones it has, in the order its loop meets them; a face draws
 // or counts there. Every hook does nothing unless a face says otherwise.
-class JobWatch {
+// A face may keep the runs it was shown until they go (see KeptRuns).
+class JobWatch : public RunKeeper {
  public:
   virtual ~JobWatch() = default;
+  void LettingGoOfRuns() override {}
   // Before each line is read: the read may wait or fail.
   virtual void BeforeRead() {}
   // A line was read (form feeds already made blanks where the job does so);

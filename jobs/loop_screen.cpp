@@ -111,6 +111,7 @@ void LoopScreen::ShowAt(int row, const SourceLine& line, int width) {
   // bytes over a row's UTF-8 lines: those go first
   if (utf8Rows_[row - kFirstPreviewRow].count > 0) DrawNow();
   NotePanel();
+  PutRunsInRow(row - kFirstPreviewRow);
   Row& copy = rows_[row - kFirstPreviewRow];
   if (length > 0) std::memcpy(copy.text, shown.data(), length);
   copy.extent = std::max(copy.extent, static_cast<int>(length));
@@ -166,38 +167,53 @@ void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, s
   // bytes over UTF-8 lines: those go first
   if (utf8Noted_ > 0) DrawNow();
   NotePanel();
+  if (runsNoted_ > 0 && (runsNoted_ == kRunsNoted || width != runWidth_ || variant != runVariant_)) PutRunsInRows();
   const int start = previewRow - kFirstPreviewRow;
-  const RunRows rows{variant, start};
-  // The last line on each row: among the last twenty lines, which reach
-  // every row the run reaches (most often the last ten reach them all).
-  constexpr std::size_t kNone = SIZE_MAX;
-  std::size_t lastOn[kRowsOfPanel];
-  std::fill(std::begin(lastOn), std::end(lastOn), kNone);
-  int found = 0;
-  for (std::size_t i = run.lines; i-- > 0 && run.lines - i <= 2 * kRowsOfPanel && found < kRowsOfPanel;) {
-    const RunRows::Rows at = rows.Of(i);
-    if (lastOn[at.first] == kNone) {
-      lastOn[at.first] = i;
-      ++found;
-    }
-    if (at.second >= 0 && lastOn[at.second] == kNone) {
-      lastOn[at.second] = i;
-      ++found;
-    }
-  }
-  // Each row from its last line back, through the lines on it (every tenth,
-  // or with RepeatAtWrap every ninth, and on the rows below the top never a
-  // line put at the top itself): it shows of each line what the lines after
-  // it do not cover, and once it is covered across the panel's width,
-  // nothing before shows.
-  const bool repeats = variant == PanelVariant::RepeatAtWrap;
+  runs_[runsNoted_++] = NotedRun{run, start};
+  runWidth_ = width;
+  runVariant_ = variant;
+  const RunRows::Rows last = RunRows{variant, start}.Of(run.lines - 1);
+  const int lastShown = last.second >= 0 ? last.second : last.first;
+  previewRow = static_cast<std::int16_t>(kFirstPreviewRow + (lastShown + 1) % kRowsOfPanel);
+  // the last line's end takes the cursor to the start of the row below it
+  last_ = Last{Op::Move, kFirstPreviewRow + lastShown + 1, 1};
+}
+
+void LoopScreen::PutRunsInRows() {
+  if (runsNoted_ == 0) return;
+  for (int row = 0; row < kRowsOfPanel; ++row) PutRunsInRow(row);
+  runsNoted_ = 0;
+  std::fill(std::begin(putFrom_), std::end(putFrom_), 0);
+}
+
+void LoopScreen::PutRunsInRow(int row) {
+  const int width = runWidth_;
+  const bool repeats = runVariant_ == PanelVariant::RepeatAtWrap;
   const std::size_t stride = repeats ? kRowsOfPanel - 1 : kRowsOfPanel;
-  for (int row = 0; row < kRowsOfPanel; ++row) {
-    if (lastOn[row] == kNone) continue;
+  // The row shows of each line what the lines after it do not cover: the
+  // runs from the last back, each from its last line on the row back through
+  // the lines on it (every tenth, or with RepeatAtWrap every ninth, and on
+  // the rows below the top never a line put at the top itself), until the
+  // row is covered across the panel's width; nothing before shows then.
+  Row& copy = rows_[row];
+  int covered = 0;
+  for (int k = runsNoted_ - 1; k >= putFrom_[row] && covered < width; --k) {
+    const LineRun& run = runs_[k].run;
+    const int start = runs_[k].start;
+    const RunRows rows{runVariant_, start};
+    // the run's last line on the row: among its last twenty lines, which
+    // reach every row the run reaches
+    std::size_t last = SIZE_MAX;
+    for (std::size_t i = run.lines; i-- > 0 && run.lines - i <= 2 * kRowsOfPanel;) {
+      const RunRows::Rows at = rows.Of(i);
+      if (at.first == row || at.second == row) {
+        last = i;
+        break;
+      }
+    }
+    if (last == SIZE_MAX) continue;
     const std::size_t lowest = repeats && start == 0 && row != 0 ? 1 : 0;
-    Row& copy = rows_[row];
-    int covered = 0;
-    for (std::size_t i = lastOn[row];; i -= stride) {
+    for (std::size_t i = last;; i -= stride) {
       const int length = static_cast<int>(std::min<std::uint32_t>(run.lengths[i], static_cast<std::uint32_t>(width)));
       if (length > covered) {
         std::memcpy(copy.text + covered, run.text.data() + run.starts[i] + covered,
@@ -209,11 +225,7 @@ void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, s
       if (i < lowest + stride) break;
     }
   }
-  const RunRows::Rows last = rows.Of(run.lines - 1);
-  const int lastShown = last.second >= 0 ? last.second : last.first;
-  previewRow = static_cast<std::int16_t>(kFirstPreviewRow + (lastShown + 1) % kRowsOfPanel);
-  // the last line's end takes the cursor to the start of the row below it
-  last_ = Last{Op::Move, kFirstPreviewRow + lastShown + 1, 1};
+  putFrom_[row] = runsNoted_;
 }
 
 void LoopScreen::SetSameWidth(long long number) {
@@ -232,6 +244,7 @@ void LoopScreen::SetSameWidth(long long number) {
 }
 
 void LoopScreen::ShowUtf8At(int row, const SourceLine& line, int width) {
+  PutRunsInRow(row - kFirstPreviewRow);
   Utf8Row& lines = utf8Rows_[row - kFirstPreviewRow];
   // a full row, or one that holds bytes, is drawn first
   if (lines.count == kUtf8LinesARow || rows_[row - kFirstPreviewRow].extent > 0) DrawNow();
@@ -272,6 +285,7 @@ void LoopScreen::Draw(Op op) {
 void LoopScreen::CatchUp() {
   if (!pending_) return;
   pending_ = false;
+  PutRunsInRows();
   // the panel's rows first: nothing else meets them
   if (panelNoted_) {
     console_.SetAttribute(panelAttribute_);

@@ -82,7 +82,7 @@ class LoopScreen final : public DeferredDrawing {
   void Panel(const SourceLine& line, int width, PanelVariant variant, std::int16_t& previewRow) {
     // Most lines: plain, not on the panel's last row (where the variants
     // differ), into rows that hold bytes of this colour already.
-    if (line.plain && pending_ && panelNoted_ && utf8Noted_ == 0 && panelAttribute_ == attribute_ &&
+    if (line.plain && pending_ && panelNoted_ && utf8Noted_ == 0 && runsNoted_ == 0 && panelAttribute_ == attribute_ &&
         previewRow >= kFirstPreviewRow &&
         previewRow < kLastPreviewRow && width >= 0 && width <= kWidest) {
       const std::size_t length = std::min(line.text.size(), static_cast<std::size_t>(width));
@@ -96,8 +96,13 @@ class LoopScreen final : public DeferredDrawing {
     PanelSlowly(line, width, variant, previewRow);
   }
 
-  // The lines of the run one after the other, as Panel shows them.
+  // The lines of the run one after the other, as Panel shows them. The run
+  // is kept as it is, and its lines put into the panel's rows only when
+  // someone may look or it goes (LettingGoOfRuns), and then only what the
+  // lines after it leave showing.
   void PanelRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow);
+  // Before the runs shown go: what they show is put into the panel's rows.
+  void LettingGoOfRuns() { PutRunsInRows(); }
   // True when a run of lines may be noted as a whole, each part once after
   // the panel: the range line acts on nothing, so drawing it again and
   // again leaves the same cells.
@@ -164,6 +169,10 @@ class LoopScreen final : public DeferredDrawing {
   void PanelSlowly(const SourceLine& line, int width, PanelVariant variant, std::int16_t& previewRow);
   // Before noting bytes in the panel's rows, which hold one colour.
   void NotePanel();
+  // The runs kept, into the panel's rows, or into one row (0 for the top)
+  // before it takes a line.
+  void PutRunsInRows();
+  void PutRunsInRow(int row);
   // One line shown at `row`, as ShowLine shows it.
   void ShowAt(int row, const SourceLine& line, int width);
   void ShowUtf8At(int row, const SourceLine& line, int width);
@@ -203,6 +212,19 @@ class LoopScreen final : public DeferredDrawing {
   Row rows_[kRowsOfPanel];
   Utf8Row utf8Rows_[kRowsOfPanel];
   int utf8Noted_ = 0;  // lines in utf8Rows_
+  // The runs shown since their lines were last put into the rows, from
+  // `start` (previewRow's row), all of one width and variant, newer after
+  // older; those from putFrom_[row] on are newer than what the row holds.
+  struct NotedRun {
+    LineRun run;
+    int start = 0;
+  };
+  static constexpr int kRunsNoted = 32;
+  NotedRun runs_[kRunsNoted];
+  int runsNoted_ = 0;
+  int putFrom_[kRowsOfPanel] = {};
+  int runWidth_ = 0;
+  PanelVariant runVariant_ = PanelVariant::Advancing;
 };
 
 // The job screen of the two jobs that cut pages by a line count: the range
@@ -228,6 +250,8 @@ class LineCountScreen final : public JobWatch {
     screen_.PanelRun(run, 60, PanelVariant::Advancing, previewRow_);
     screen_.PageCounter(page);
   }
+
+  void LettingGoOfRuns() override { screen_.LettingGoOfRuns(); }
 
  private:
   LoopScreen screen_;

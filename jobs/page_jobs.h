@@ -16,6 +16,26 @@ namespace folimatic {
 inline constexpr int kSourceChannel = 1;
 inline constexpr int kNewFileChannel = 2;
 
+// While one stands, `watch` is told before the runs of lines the source
+// gave go, and once more as it goes: a face that keeps what it was shown of
+// the runs past the next read takes what it needs then.
+class KeptRuns {
+ public:
+  KeptRuns(Channels& channels, JobWatch& watch) : channels_(channels), watch_(watch) {
+    channels_.KeepRuns(kSourceChannel, &watch_);
+  }
+  ~KeptRuns() {
+    channels_.KeepRuns(kSourceChannel, nullptr);
+    watch_.LettingGoOfRuns();
+  }
+  KeptRuns(const KeptRuns&) = delete;
+  KeptRuns& operator=(const KeptRuns&) = delete;
+
+ private:
+  Channels& channels_;
+  JobWatch& watch_;
+};
+
 // The rules. Each reads the source open on channel 1 and writes the new file
 // open on channel 2 or the printer, line by line as `watch` looks on, and
 // ends with every channel closed. `linesPerPage` is 1 or more on the command

@@ -14,6 +14,7 @@
 namespace folimatic {
 
 void SendPagesByLineCount(Channels& channels, PageRange pages, std::int64_t linesPerPage, JobWatch& watch) {
+  const KeptRuns kept(channels, watch);
   const std::string_view formFeedLine(&FORM_FEED, 1);
   std::int64_t pageNumber = 1;
   std::int64_t lineCount = 0;

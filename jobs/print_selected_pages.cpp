@@ -14,6 +14,7 @@
 namespace folimatic {
 
 void SendSelectedPages(Channels& channels, PageRange pages, JobWatch& watch) {
+  const KeptRuns kept(channels, watch);
   std::int64_t currentPage = 1;
   SourceLine currentLine;
   LineRun run;
@@ -86,6 +87,8 @@ class PrintScreen final : public JobWatch {
     if (firstLineSent_ || run.lines > 1) screen_.MoveCursor(15, 5);
     Sent(page);
   }
+
+  void LettingGoOfRuns() override { screen_.LettingGoOfRuns(); }
 
  private:
   LoopScreen screen_;

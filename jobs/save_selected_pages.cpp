@@ -14,6 +14,7 @@
 namespace folimatic {
 
 void WriteSelectedPages(Channels& channels, PageRange pages, JobWatch& watch) {
+  const KeptRuns kept(channels, watch);
   std::int64_t currentPage = 1;
   bool firstSelectedLineMet = false;
   SourceLine currentLine;
@@ -73,6 +74,8 @@ class SaveScreen final : public JobWatch {
     screen_.PanelRun(run, 70, PanelVariant::RepeatAtWrap, row_);
     screen_.PageCounter(page);
   }
+
+  void LettingGoOfRuns() override { screen_.LettingGoOfRuns(); }
 
  private:
   LoopScreen screen_;

@@ -94,6 +94,10 @@ class Channels {
     LineReader* reader = ReaderAt(channel);
     return reader && reader->TakeRun(run, most);
   }
+  // Who is told before the runs the channel gave go (see LineReader::KeepRuns).
+  void KeepRuns(int channel, RunKeeper* keeper) {
+    if (LineReader* reader = ReaderAt(channel)) reader->KeepRuns(keeper);
+  }
   // The bytes unchanged, then the line end of the source on channel 1: 10
   // for a Linux text file (see LineReader), 13 10 otherwise.
   void WriteLine(int channel, std::string_view text, Here here = Here::current());

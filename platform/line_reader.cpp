@@ -21,6 +21,8 @@ LineReader::LineReader(std::size_t maxLength, std::size_t blockSize, std::size_t
   data_ = blocks_[0].get();
 }
 
+LineReader::~LineReader() { LetRunsGo(); }
+
 std::size_t LineReader::NextControlFurther(std::size_t from) {
   std::size_t base = from & ~std::size_t{63};
   if (base != maskBase_) {
@@ -46,6 +48,7 @@ bool LineReader::Refill(ByteSource& source) {
   }
   if (dataOver_) return false;
   if (!looked_) Look(source);
+  LetRunsGo();
   if (current_ == lineBlock_) current_ ^= 1;
   data_ = blocks_[current_].get();
   pos_ = end_ = textEnd_ = 0;
@@ -211,13 +214,17 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
 bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   // a UTF-8 source's lines are never plain
   if (utf8Text_ || !TextAhead()) return false;
-  if (runStarts_.empty()) {
-    // a block holds at most one line for every two of its bytes, and a run
-    // lies in one block; there is one start more than lines
-    runStarts_.resize(blockSize_ / 2 + 2);
-    runLengths_.resize(blockSize_ / 2 + 1);
+  if (!runStarts_) {
+    // A run lies in one block, and in a block with ends of two bytes each
+    // run, with its start more, takes no more than its bytes; with ends of
+    // one byte, once the room is taken the lines go one by one. (Only the
+    // room the runs take is ever touched.)
+    runRoom_ = blockSize_ + 1;
+    runStarts_ = std::make_unique_for_overwrite<std::uint32_t[]>(runRoom_);
+    runLengths_ = std::make_unique_for_overwrite<std::uint32_t[]>(runRoom_);
   }
-  most = std::min(most, runLengths_.size());
+  if (runsNoted_ + 2 > runRoom_) return false;
+  most = std::min(most, runRoom_ - runsNoted_ - 1);
   // As ReadQuickly line by line, on copies of the reader's place that stay
   // in registers.
   const char* const data = data_;
@@ -227,8 +234,8 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   std::size_t pos = pos_;
   std::size_t base = maskBase_;
   std::uint64_t mask = mask_;
-  std::uint32_t* const starts = runStarts_.data();
-  std::uint32_t* const lengths = runLengths_.data();
+  std::uint32_t* const starts = runStarts_.get() + runsNoted_;
+  std::uint32_t* const lengths = runLengths_.get() + runsNoted_;
   std::size_t lines = 0;
   // Each end in a Linux text file is a lone 10; in any other, a 13 followed
   // by a 10 at hand is the new file's end. A run holds ends of one kind.
@@ -284,6 +291,7 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   mask_ = mask;
   if (lines == 0) return false;
   starts[lines] = static_cast<std::uint32_t>(pos - first);
+  runsNoted_ += lines + 1;
   lineBlock_ = current_;
   run.text = std::string_view(data + first, pos - first);
   run.starts = starts;

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/source_line.h"
 
@@ -52,6 +51,10 @@ class LineReader {
   // trying the reader out).
   explicit LineReader(std::size_t maxLength, std::size_t blockSize = kDefaultBlockSize,
                       std::size_t lookSize = kLookSize);
+  // Tells the keeper, if there is one, that the runs go.
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
 
   // True when no byte is left, or the next byte is 26.
   bool AtEnd(ByteSource& source) {
@@ -86,8 +89,11 @@ class LineReader {
   Result ReadLine(ByteSource& source, std::string& line);
   // Takes the whole lines at hand in the block whose only bytes below 32
   // are tabs, up to `most` of them, as ReadLine would give them one by one;
-  // false, with nothing taken, when the next line is not one.
+  // false, with nothing taken, when the next line is not one. The runs of a
+  // block stay where they are until the next block is read.
   bool TakeRun(LineRun& run, std::size_t most);
+  // Who is told before the runs given so far go (none: nullptr).
+  void KeepRuns(RunKeeper* keeper) { keeper_ = keeper; }
 
   // True for a Linux text file, whose lines a lone 10 ends; known once the
   // reader has been asked for a line or whether the text is at its end
@@ -172,9 +178,20 @@ class LineReader {
   std::size_t maskBase_ = SIZE_MAX;
   std::uint64_t mask_ = 0;
   std::string spill_;  // a line that is not in one piece of a block
-  // Where the lines of the last run start and how long they are.
-  std::vector<std::uint32_t> runStarts_;
-  std::vector<std::uint32_t> runLengths_;
+  // Tells the keeper that the runs go: before a block is read, and at the
+  // end.
+  void LetRunsGo() {
+    if (keeper_ != nullptr) keeper_->LettingGoOfRuns();
+    runsNoted_ = 0;
+  }
+  // Where the lines of the block's runs start and how long they are, one
+  // run after the other, each with one start more than lines: runsNoted_
+  // of them are taken.
+  std::unique_ptr<std::uint32_t[]> runStarts_;
+  std::unique_ptr<std::uint32_t[]> runLengths_;
+  std::size_t runRoom_ = 0;
+  std::size_t runsNoted_ = 0;
+  RunKeeper* keeper_ = nullptr;
   // The byte that ends most lines: 13, or 10 in a Linux text file.
   char quickEnd_ = kCr;
   bool lookForUtf8_ = false;

@@ -69,4 +69,15 @@ struct LineRun {
   }
 };
 
+// Whoever keeps views into the runs a reader gave past the next read: told
+// before the reader reuses the bytes and the lines' starts that they point
+// into, or lets them go.
+class RunKeeper {
+ public:
+  virtual void LettingGoOfRuns() = 0;
+
+ protected:
+  ~RunKeeper() = default;
+};
+
 }  // namespace folimatic

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace folimatic {
@@ -348,10 +350,32 @@ TEST(LineReader, LinesAndTheirEndsGiveBackTheText) {
 }
 
 
+// Keeps every run it is shown, with its lines as they were, and finds them
+// the same whenever it is told that they go.
+class RunsKeptUntilTold final : public RunKeeper {
+ public:
+  void Keep(const LineRun& run) {
+    Lines lines;
+    for (std::size_t i = 0; i < run.lines; ++i) lines.emplace_back(run.Line(i));
+    kept_.emplace_back(run, std::move(lines));
+  }
+  void LettingGoOfRuns() override {
+    for (const auto& [run, lines] : kept_) {
+      for (std::size_t i = 0; i < run.lines; ++i) EXPECT_EQ(run.Line(i), lines[i]) << "a run kept until told";
+    }
+    kept_.clear();
+  }
+  bool Empty() const { return kept_.empty(); }
+
+ private:
+  std::vector<std::pair<LineRun, Lines>> kept_;
+};
+
 // Runs of lines taken now and then between lines read one by one give
 // the same lines as reading them all one by one, each run's ends of one kind
 // as the run says: a lone 10 in a Linux text file, else 13 10 throughout or
-// a 13 without a 10 at hand throughout.
+// a 13 without a 10 at hand throughout. A run stays where it is until the
+// reader tells that the runs go: before the next block, and at its end.
 TEST(LineReader, RunsGiveTheLinesReadLineGivesWithTheirEnds) {
   std::mt19937 random(20261225);
   // mostly plain bytes, so that most lines come in runs
@@ -368,12 +392,15 @@ TEST(LineReader, RunsGiveTheLinesReadLineGivesWithTheirEnds) {
       SCOPED_TRACE(::testing::PrintToString(bytes) + " block " + std::to_string(block));
       const Lines expected = AllLines(bytes, block);
       StringSource source(bytes);
-      LineReader reader(kMax, block);
+      RunsKeptUntilTold keeper;
+      auto reader = std::make_unique<LineReader>(kMax, block);
+      reader->KeepRuns(&keeper);
       Lines lines;
-      while (!reader.AtEnd(source)) {
+      while (!reader->AtEnd(source)) {
         LineRun run;
-        if (random() % 2 == 0 && reader.TakeRun(run, 1 + random() % 8)) {
+        if (random() % 2 == 0 && reader->TakeRun(run, 1 + random() % 8)) {
           ASSERT_GT(run.lines, 0u);
+          keeper.Keep(run);
           for (std::size_t i = 0; i < run.lines; ++i) {
             lines.emplace_back(run.Line(i));
             const std::string_view end =
@@ -387,10 +414,12 @@ TEST(LineReader, RunsGiveTheLinesReadLineGivesWithTheirEnds) {
           continue;
         }
         SourceLine line;
-        ASSERT_EQ(reader.ReadLine(source, line), LineReader::Result::Line);
+        ASSERT_EQ(reader->ReadLine(source, line), LineReader::Result::Line);
         lines.emplace_back(line.text);
       }
       ASSERT_EQ(lines, expected);
+      reader.reset();
+      ASSERT_TRUE(keeper.Empty()) << "told at the reader's end";
     }
   }
 }

@@ -3,8 +3,10 @@
 // frame, the range line, the counter and the panel are noted, every cell, the
 // cursor, the colour and the beeps are exactly as drawing each at once
 // whenever anyone looks.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     folimatic::DrawFrame(each->console);
     folimatic::DrawPreviewFrame(each->console);
   }
+  // The runs' lines stay where they are until the loop screen is told that
+  // they go, as a reader's do until its next block.
+  struct KeptRun {
+    std::string text;
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> lengths;
+  };
+  std::deque<KeptRun> kept;
   folimatic::LoopScreen loop(quick.console, folimatic::RangeText{3, prefix, name, firstPage, lastPage});
   std::int16_t quickRow = folimatic::kFirstPreviewRow;
   std::int16_t fullRow = folimatic::kFirstPreviewRow;
@@ -85,10 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const char c : line) plain = plain && static_cast<unsigned char>(c) >= 32;
         plain = plain && !utf8;
         if (plain && (step & 0x10) != 0) {
-          // a run of plain lines at once, as the jobs take them
-          std::string text;
-          std::vector<std::uint32_t> starts;
-          std::vector<std::uint32_t> lengths;
+          // a run of plain lines at once, as the jobs take them; now and
+          // then the runs before it go first
+          if (step & 0x20) {
+            loop.LettingGoOfRuns();
+            for (KeptRun& gone : kept) std::fill(gone.text.begin(), gone.text.end(), '#');
+            kept.clear();
+          }
+          std::string& text = kept.emplace_back().text;
+          std::vector<std::uint32_t>& starts = kept.back().starts;
+          std::vector<std::uint32_t>& lengths = kept.back().lengths;
           for (int count = input.Between(1, 40); count > 0; --count) {
             const std::size_t length = input.Between(0, 90);
             starts.push_back(static_cast<std::uint32_t>(text.size()));
