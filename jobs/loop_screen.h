@@ -39,7 +39,10 @@ struct RangeText {
 // by nothing else while the lines go by, so a row ends up as its lines laid
 // over each other in order: a copy of each row, written as the screen would
 // be, holds it (in one colour: a change of colour draws what is noted
-// first). The frame, the range line and
+// first). A run of lines is kept as it stands until someone may look, the
+// reader lets its block go, or one of its rows takes a line on its own; a
+// row then takes of the runs, from the last back, only what the lines after
+// them leave showing. The frame, the range line and
 // the counter are drawn the same again and again (the counter's number only
 // grows), so drawing each once, in the order of their last drawings, leaves
 // their cells as drawing all of them would, also where they meet.

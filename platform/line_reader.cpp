@@ -223,8 +223,8 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
     runStarts_ = std::make_unique_for_overwrite<std::uint32_t[]>(runRoom_);
     runLengths_ = std::make_unique_for_overwrite<std::uint32_t[]>(runRoom_);
   }
-  if (runsNoted_ + 2 > runRoom_) return false;
-  most = std::min(most, runRoom_ - runsNoted_ - 1);
+  if (runRoomTaken_ + 2 > runRoom_) return false;
+  most = std::min(most, runRoom_ - runRoomTaken_ - 1);
   // As ReadQuickly line by line, on copies of the reader's place that stay
   // in registers.
   const char* const data = data_;
@@ -234,8 +234,8 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   std::size_t pos = pos_;
   std::size_t base = maskBase_;
   std::uint64_t mask = mask_;
-  std::uint32_t* const starts = runStarts_.get() + runsNoted_;
-  std::uint32_t* const lengths = runLengths_.get() + runsNoted_;
+  std::uint32_t* const starts = runStarts_.get() + runRoomTaken_;
+  std::uint32_t* const lengths = runLengths_.get() + runRoomTaken_;
   std::size_t lines = 0;
   // Each end in a Linux text file is a lone 10; in any other, a 13 followed
   // by a 10 at hand is the new file's end. A run holds ends of one kind.
@@ -291,7 +291,7 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   mask_ = mask;
   if (lines == 0) return false;
   starts[lines] = static_cast<std::uint32_t>(pos - first);
-  runsNoted_ += lines + 1;
+  runRoomTaken_ += lines + 1;
   lineBlock_ = current_;
   run.text = std::string_view(data + first, pos - first);
   run.starts = starts;

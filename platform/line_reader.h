@@ -182,15 +182,15 @@ class LineReader {
   // end.
   void LetRunsGo() {
     if (keeper_ != nullptr) keeper_->LettingGoOfRuns();
-    runsNoted_ = 0;
+    runRoomTaken_ = 0;
   }
   // Where the lines of the block's runs start and how long they are, one
-  // run after the other, each with one start more than lines: runsNoted_
-  // of them are taken.
+  // run after the other, each with one start more than lines, in the first
+  // runRoomTaken_ of runRoom_ places.
   std::unique_ptr<std::uint32_t[]> runStarts_;
   std::unique_ptr<std::uint32_t[]> runLengths_;
   std::size_t runRoom_ = 0;
-  std::size_t runsNoted_ = 0;
+  std::size_t runRoomTaken_ = 0;
   RunKeeper* keeper_ = nullptr;
   // The byte that ends most lines: 13, or 10 in a Linux text file.
   char quickEnd_ = kCr;

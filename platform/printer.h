@@ -16,6 +16,7 @@
 #include "platform/ending.h"
 #include "platform/failure.h"
 #include "platform/file_io.h"
+#include "platform/source_line.h"
 
 namespace folimatic {
 
@@ -88,18 +89,28 @@ class PrinterLayout {
     PutEnding(ending, out);
     return true;
   }
-  // Put("", NextZone) and then Put(text, NewLine) for the common case: a
-  // text without control bytes, from the start of a line, that fits behind
-  // the first zone, when `out` has room for it; false, with nothing done, in
-  // any other case.
-  bool PutZonedLineQuickly(std::string_view text, PrinterBytes& out) {
-    const std::size_t size = text.size();
-    if (column_ != 0 || kZoneWidth + size >= static_cast<std::size_t>(kWidth)) return false;
-    if (!out.HasRoom(size + kZoneWidth + 2)) return false;
-    out.AppendBlanks(kZoneWidth);
-    out.Append(text.data(), size);
-    out.AppendLineEnd();
-    return true;
+  // Put("", NextZone) and then Put(line, NewLine) for each of the run's
+  // lines in turn, for the common case: from the start of a line, each
+  // line shorter than a printer's line, `out` has room for it and stays
+  // below `limit` bytes with it; how many lines, the first that is not so
+  // left for Put.
+  std::size_t PutZonedLinesQuickly(const LineRun& run, PrinterBytes& out, std::size_t limit) {
+    if (column_ != 0) return 0;
+    constexpr auto kLine = static_cast<std::size_t>(kWidth);
+    std::size_t lines = 0;
+    for (; lines < run.lines; ++lines) {
+      const std::size_t size = run.lengths[lines];
+      const std::size_t bytes = kZoneWidth + size + 4;
+      if (size >= kLine || out.size() + bytes >= limit || !out.HasRoom(bytes)) break;
+      out.AppendBlanks(kZoneWidth);
+      // a line that does not fit behind the zone starts on the next
+      if (kZoneWidth + size > kLine) out.AppendLineEnd();
+      out.Append(run.text.data() + run.starts[lines], size);
+      out.AppendLineEnd();
+      // one that fills the printer's line ends it before its own end
+      if (kZoneWidth + size == kLine) out.AppendLineEnd();
+    }
+    return lines;
   }
   int Column() const { return column_; }
 

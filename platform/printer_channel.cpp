@@ -58,20 +58,25 @@ std::size_t PrinterChannel::WriteRunQuietly(const LineRun& run, Ending before) {
   const auto put = [this, plain](std::string_view text, Ending ending) {
     if (!(plain || text.empty()) || !layout_.PutQuickly(text, ending, out_)) layout_.Put(text, ending, out_, plain, false);
   };
+  const bool zoned = plain && before == Ending::NextZone;
   std::size_t lines = 0;
-  for (; lines < run.lines; ++lines) {
+  while (lines < run.lines) {
+    // most often the lines are plain and go behind the first zone
+    if (zoned) {
+      lines += layout_.PutZonedLinesQuickly(run.After(lines), out_, kBlockSize);
+      if (lines == run.lines) break;
+    }
     const PrinterLayout layout = layout_;
     const std::size_t size = out_.size();
-    if (!(plain && before == Ending::NextZone && layout_.PutZonedLineQuickly(run.Line(lines), out_))) {
-      if (before != Ending::SameLine) put({}, before);
-      put(run.Line(lines), Ending::NewLine);
-    }
+    if (before != Ending::SameLine) put({}, before);
+    put(run.Line(lines), Ending::NewLine);
     // a line after which the buffer is sent goes out on its own
     if (SendsNow(Ending::NewLine)) {
       layout_ = layout;
       out_.Cut(size);
       break;
     }
+    ++lines;
   }
   return lines;
 }
