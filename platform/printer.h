@@ -89,26 +89,27 @@ class PrinterLayout {
     PutEnding(ending, out);
     return true;
   }
-  // Put("", NextZone) and then Put(line, NewLine) for each of the run's
-  // lines in turn, for the common case: from the start of a line, each
-  // line shorter than a printer's line, `out` has room for it and stays
-  // below `limit` bytes with it; how many lines, the first that is not so
-  // left for Put.
-  std::size_t PutZonedLinesQuickly(const LineRun& run, PrinterBytes& out, std::size_t limit) {
+  // For each of the run's lines in turn, Put(line, NewLine), after
+  // Put("", NextZone) when `zoned`, for the common case: from the start of
+  // a line, each line shorter than a printer's line, `out` has room for it
+  // and stays below `limit` bytes with it; how many lines, the first that
+  // is not so left for Put.
+  std::size_t PutLinesQuickly(const LineRun& run, bool zoned, PrinterBytes& out, std::size_t limit) {
     if (column_ != 0) return 0;
     constexpr auto kLine = static_cast<std::size_t>(kWidth);
+    const std::size_t indent = zoned ? kZoneWidth : 0;
     std::size_t lines = 0;
     for (; lines < run.lines; ++lines) {
       const std::size_t size = run.lengths[lines];
-      const std::size_t bytes = kZoneWidth + size + 4;
+      const std::size_t bytes = indent + size + 4;
       if (size >= kLine || out.size() + bytes >= limit || !out.HasRoom(bytes)) break;
-      out.AppendBlanks(kZoneWidth);
+      out.AppendBlanks(indent);
       // a line that does not fit behind the zone starts on the next
-      if (kZoneWidth + size > kLine) out.AppendLineEnd();
+      if (indent + size > kLine) out.AppendLineEnd();
       out.Append(run.text.data() + run.starts[lines], size);
       out.AppendLineEnd();
       // one that fills the printer's line ends it before its own end
-      if (kZoneWidth + size == kLine) out.AppendLineEnd();
+      if (indent + size == kLine) out.AppendLineEnd();
     }
     return lines;
   }
