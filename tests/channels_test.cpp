@@ -579,7 +579,7 @@ TEST_F(ChannelsTest, AGivenOutputThatDoesNotAppendIsCutBackWithoutAGap) {
     _exit(sink.Numbers() == std::vector<int>{61} ? 0 : 91);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(testing::WaitForChild(child, status, 120s)) << "the child did not end";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::string written = Read("out.txt");
@@ -660,7 +660,7 @@ TEST_F(ChannelsTest, AnEndRequestStopsAtTheNextBlockAndKeepsTheLinesWritten) {
     _exit(status);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(testing::WaitForChild(child, status, 120s)) << "the child did not end";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
   const int written = std::stoi(Read("count.txt"));
@@ -755,7 +755,7 @@ TEST_F(ChannelsTest, APrinterFailureDuringAnEndRequestEndsTheProgram) {
       _exit(sink.Numbers().empty() ? status : 100 + sink.Numbers().front() % 100);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testing::WaitForChild(child, status, 120s)) << "the child did not end";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   }
@@ -789,7 +789,7 @@ TEST_F(ChannelsTest, WithoutAWritingThreadEverythingIsWrittenAllTheSame) {
     _exit(sink.Numbers().empty() ? 0 : 92);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(testing::WaitForChild(child, status, 120s)) << "the child did not end";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(Read("new.txt") == lines);

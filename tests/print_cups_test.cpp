@@ -158,8 +158,7 @@ int RunProgram(std::vector<std::string> arguments, const std::vector<std::string
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  if (!testing::WaitForChild(pid, status, std::chrono::seconds(60))) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -396,8 +395,8 @@ class PrintThroughCups : public ::testing::Test {
     if (cupsd_ <= 0) return;
     ::kill(cupsd_, SIGTERM);
     int status = 0;
-    while (::waitpid(cupsd_, &status, 0) < 0 && errno == EINTR) {
-    }
+    // one that does not stop is killed
+    testing::WaitForChild(cupsd_, status, std::chrono::seconds(30));
     cupsd_ = -1;
     cupsSetServer(nullptr);  // its connection is gone with it
   }
@@ -1024,7 +1023,7 @@ TEST(CupsPort, ASilentSchedulerIsWaitedForOnlyAsLongAsAllowed) {
       ::_exit(said ? number : 100 + number);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testing::WaitForChild(child, status, std::chrono::seconds(60))) << "the child did not end";
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.number);
