@@ -33,12 +33,7 @@ void WritePagesOfLines(Channels& channels, PageRange pages, std::int64_t linesPe
       WriteLinesOfRun(
           run, pageNumber, watch, each,
           [&](const LineRun& lines) { return channels.WriteRunQuietly(kNewFileChannel, lines); },
-          [&](const SourceLine& line) {
-            watch.BeforeRead();
-            watch.Read(line, pageNumber);
-            watch.Counted(pageNumber);
-            channels.WriteLine(kNewFileChannel, line.text);
-          });
+          [&](const SourceLine& line) { channels.WriteLine(kNewFileChannel, line.text); });
       continue;
     }
     watch.BeforeRead();

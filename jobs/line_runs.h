@@ -15,11 +15,11 @@ namespace folimatic {
 // one. As many as `quietly(run)` writes at once go in one go: it writes
 // only lines that nothing is sent or waited for on, so that nobody can see
 // them go before the watch is shown them, with the hooks `each`. The line
-// that would send what is written on its way goes on its own, read and
-// written by `one(line)` as the loop does every line, so that whatever
-// waits or fails there sees the screen as the loop leaves it.
-template <typename Quietly, typename One>
-void WriteLinesOfRun(LineRun run, std::int64_t page, JobWatch& watch, RunHooks each, Quietly quietly, One one) {
+// that would send what is written on its way goes on its own, shown with
+// the hooks of `each` around `write(line)` as the loop shows every line, so
+// that whatever waits or fails there sees the screen as the loop leaves it.
+template <typename Quietly, typename Write>
+void WriteLinesOfRun(LineRun run, std::int64_t page, JobWatch& watch, RunHooks each, Quietly quietly, Write write) {
   while (run.lines > 0) {
     const std::size_t quiet = quietly(run);
     if (quiet > 0) {
@@ -27,7 +27,13 @@ void WriteLinesOfRun(LineRun run, std::int64_t page, JobWatch& watch, RunHooks e
       run = run.After(quiet);
       continue;
     }
-    one(run.At(0));
+    const SourceLine line = run.At(0);
+    if (each.beforeRead) watch.BeforeRead();
+    watch.Read(line, page);
+    if (each.counted) watch.Counted(page);
+    if (each.sent) watch.BeforeSend();
+    write(line);
+    if (each.sent) watch.Sent(page);
     run = run.After(1);
   }
 }

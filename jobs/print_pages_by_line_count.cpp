@@ -32,12 +32,7 @@ void SendPagesByLineCount(Channels& channels, PageRange pages, std::int64_t line
       WriteLinesOfRun(
           run, pageNumber, watch, each,
           [&](const LineRun& lines) { return channels.PrinterWriteRunQuietly(lines, Ending::SameLine); },
-          [&](const SourceLine& line) {
-            watch.BeforeRead();
-            watch.Read(line, pageNumber);
-            watch.Counted(pageNumber);
-            channels.PrinterWrite(line, Ending::NewLine);
-          });
+          [&](const SourceLine& line) { channels.PrinterWrite(line, Ending::NewLine); });
       continue;
     }
     watch.BeforeRead();

@@ -18,11 +18,10 @@ void SendSelectedPages(Channels& channels, PageRange pages, JobWatch& watch) {
   std::int64_t currentPage = 1;
   SourceLine currentLine;
   LineRun run;
-  const auto send = [&](const SourceLine& line) {
-    watch.BeforeSend();
+  // each line behind its print zone
+  const auto print = [&](const SourceLine& line) {
     channels.PrinterWrite("", Ending::NextZone);
     channels.PrinterWrite(line, Ending::NewLine);
-    watch.Sent(currentPage);
   };
   while (!channels.AtEnd(kSourceChannel) && currentPage <= pages.last) {
     if (channels.TakeRun(kSourceChannel, run)) {
@@ -32,12 +31,7 @@ void SendSelectedPages(Channels& channels, PageRange pages, JobWatch& watch) {
       }
       WriteLinesOfRun(
           run, currentPage, watch, RunHooks{.sent = true},
-          [&](const LineRun& lines) { return channels.PrinterWriteRunQuietly(lines, Ending::NextZone); },
-          [&](const SourceLine& line) {
-            watch.BeforeRead();
-            watch.Read(line, currentPage);
-            send(line);
-          });
+          [&](const LineRun& lines) { return channels.PrinterWriteRunQuietly(lines, Ending::NextZone); }, print);
       continue;
     }
     watch.BeforeRead();
@@ -45,7 +39,9 @@ void SendSelectedPages(Channels& channels, PageRange pages, JobWatch& watch) {
     watch.Read(currentLine, currentPage);
     ApplyPageRule(currentLine, currentPage);
     if (!InRange(currentPage, pages.first, pages.last)) continue;
-    send(currentLine);
+    watch.BeforeSend();
+    print(currentLine);
+    watch.Sent(currentPage);
   }
   // The closing form feed goes to the printer on every run; it and every
   // line are printed, or their failure reported, before the job is done.

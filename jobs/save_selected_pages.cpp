@@ -31,10 +31,7 @@ void WriteSelectedPages(Channels& channels, PageRange pages, JobWatch& watch) {
       WriteLinesOfRun(
           run, currentPage, watch, each,
           [&](const LineRun& lines) { return channels.WriteRunQuietly(kNewFileChannel, lines); },
-          [&](const SourceLine& line) {
-            watch.Read(line, currentPage);
-            channels.WriteLine(kNewFileChannel, line.text);
-          });
+          [&](const SourceLine& line) { channels.WriteLine(kNewFileChannel, line.text); });
       continue;
     }
     channels.ReadLine(kSourceChannel, currentLine);
