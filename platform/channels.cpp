@@ -147,17 +147,13 @@ void Channels::ReadLine(int channel, std::string& line, Here here) {
 
 void Channels::WriteLine(int channel, std::string_view text, Here here) {
   NewFile& file = NewFileAt(channel, Operation::WriteLine, here);
-  // The lines end as those of the source: a Linux text file's in a lone 10.
-  const LineReader* source = ReaderAt(kSourceChannel);
-  file.WriteLine(text, source && source->LineFeedEndsLines() ? LineEnd::Lf : LineEnd::CrLf, here);
+  file.WriteLine(text, NewFileLineEnd(), here);
 }
 
 std::size_t Channels::WriteRunQuietly(int channel, const LineRun& run) {
   // a channel that is not a new file is left to WriteLine, which says so
   if (channel < 1 || channel > kMaxChannel || !newFiles_[static_cast<std::size_t>(channel)]) return 0;
-  const LineReader* source = ReaderAt(kSourceChannel);
-  return newFiles_[static_cast<std::size_t>(channel)]->WriteRunQuietly(
-      run, source && source->LineFeedEndsLines() ? LineEnd::Lf : LineEnd::CrLf);
+  return newFiles_[static_cast<std::size_t>(channel)]->WriteRunQuietly(run, NewFileLineEnd());
 }
 
 void Channels::CloseAll(Here here) {

@@ -132,6 +132,11 @@ class Channels {
   // The channel of the source, whose line ends a new file keeps.
   static constexpr int kSourceChannel = 1;
 
+  // The lines end as those of the source: a Linux text file's in a lone 10.
+  LineEnd NewFileLineEnd() const {
+    const LineReader* source = ReaderAt(kSourceChannel);
+    return source && source->LineFeedEndsLines() ? LineEnd::Lf : LineEnd::CrLf;
+  }
   // The line reader of a channel open for reading, or null.
   LineReader* ReaderAt(int channel) const {
     return channel >= 1 && channel <= kMaxChannel ? readers_[static_cast<std::size_t>(channel)] : nullptr;
