@@ -11,8 +11,13 @@ program, its mawk one-liner and its pr (or grep + wc) equivalent. The commands
 that are compared run by turns (the three limits; each job and its tools), so
 that a busy moment of the shared machine falls on all of them alike. RUNS is
 the number of turns (default 3; 5 when the first command's first run takes
-under a second); the table shows the median of each command. Peak resident memory is GNU time's %M,
-the largest of the runs.
+under a second); the table shows the median of each command.
+
+Every command starts as a shell would start it, with posix_spawn (no copy of
+this Python process is made first) and its output redirected; only the
+references that need a pipe or a list start under bash. Peak resident
+memory is GNU time's %M: of the screen's runs, and of one more run of each
+command, not timed (GNU time takes 2 ms of its own to start here).
 
 The program's jobs get their answers typed ahead in one go once the main
 menu is on the screen, chosen so that every job reads the whole file:
@@ -31,6 +36,7 @@ the main menu drawn again; the medians are printed.
 import fcntl
 import os
 import select
+import shlex
 import shutil
 import signal
 import statistics
@@ -55,7 +61,7 @@ JOBS = [
 ]
 
 # The same work by the standard tools; every command runs in the folder of
-# f.txt under bash.
+# f.txt, as a shell would start it (see as_spawned).
 REFERENCES = {
     "census C": [
         ("mawk", r"""mawk '/\f/ { breaks++; next } { lines++ } END { print breaks + 0, lines + 0 }' f.txt"""),
@@ -96,24 +102,28 @@ COMMAND_LINE = {
 }
 
 
+def spawn(command, cwd, env, file_actions=(), setsid=False):
+    """Starts the command (its path and arguments) in the folder with
+    posix_spawn, as a shell or terminal would, without copying this Python
+    process first: a fork of it and the exec that throws the copy away took
+    about 5 ms here, more than some of the programs timed."""
+    here = os.getcwd()
+    os.chdir(cwd)  # posix_spawn has no folder of its own to start in
+    try:
+        return os.posix_spawn(command[0], command, env, file_actions=list(file_actions), setsid=setsid)
+    finally:
+        os.chdir(here)
+
+
 def spawn_on_pty(command, cwd, env):
-    """Starts the command on a new 25 x 80 pseudo-terminal; (pid, master)."""
-    master, slave = os.openpty()
+    """Starts the command on a new 25 x 80 pseudo-terminal; (pid, master).
+    The child opens the terminal in a session of its own, which makes it
+    the session's controlling terminal."""
+    master, slave = os.openpty()  # neither is inherited
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    pid = os.fork()
-    if pid == 0:
-        try:
-            os.close(master)
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            for fd in (0, 1, 2):
-                os.dup2(slave, fd)
-            if slave > 2:
-                os.close(slave)
-            os.chdir(cwd)
-            os.execve(command[0], command, env)
-        finally:
-            os._exit(127)
+    actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+               (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
+    pid = spawn(command, cwd, env, actions, setsid=True)
     os.close(slave)
     return pid, master
 
@@ -167,14 +177,16 @@ class Screen:
         os.close(self.master)
 
 
-def run_job(program, folder, job, rss_path):
-    """One run of a job: seconds from the keys to the end of its work."""
+def run_job(program, folder, job, peak):
+    """One run of a job: seconds from the keys to the end of its work, and
+    the program's peak resident memory in kB (always: GNU time's start
+    falls before the keys)."""
     name, menu_keys, rest, finish, _ = job
     env = dict(os.environ, TERM="xterm", FOLIMATIC_PRINTER=os.path.join(folder, "p.out"))
     remove_outputs(folder)
     open(os.path.join(folder, "p.out"), "wb").close()
-    command = ["/usr/bin/time", "-f", "%M", "-o", rss_path, program]
-    pid, master = spawn_on_pty(command, folder, env)
+    peak_file = os.path.join(folder, "peak")
+    pid, master = spawn_on_pty(["/usr/bin/time", "-f", "%M", "-o", peak_file, program], folder, env)
     screen = Screen(pid, master)
     if screen.wait_for(b"Type your choice", 30) is None:
         screen.drain_to_end(1)
@@ -196,7 +208,7 @@ def run_job(program, folder, job, rss_path):
     where = {"printer": "p.out", "file": "n.txt"}.get(job[4])
     if where:
         SCREEN_OUTPUT_SIZES[name] = os.path.getsize(os.path.join(folder, where))
-    return end - keys_at
+    return end - keys_at, peak_kb(peak_file)
 
 
 # What each screen job last wrote, in bytes.
@@ -218,25 +230,59 @@ def settle_writes(folder):
     os.sync()
 
 
-def run_reference(command, folder, rss_path):
+def as_spawned(command, folder):
+    """What starts a command line: (path and arguments, environment, where
+    its output goes). A simple command (variables, the program and its
+    arguments, and at most `> FILE`) starts itself, as a shell would start
+    it; only one with pipes, lists or input redirected starts under bash."""
+    lexer = shlex.shlex(command, posix=True, punctuation_chars=True)
+    lexer.whitespace_split = True
+    words = list(lexer)
+    env = dict(os.environ)
+    if any(w in ("|", ";", "<", "&", "&&", "||") or w.startswith("$") for w in words):
+        return ["/bin/bash", "-c", command], env, os.devnull
+    output = os.devnull
+    if ">" in words:
+        at = words.index(">")
+        output = os.path.join(folder, words[at + 1])
+        del words[at:at + 2]
+    while "=" in words[0]:
+        name, _, value = words.pop(0).partition("=")
+        env[name] = value
+    words[0] = shutil.which(words[0]) or words[0]
+    return words, env, output
+
+
+def run_reference(command, folder, peak):
+    """One run of a command line: its seconds, from just before its start to
+    its end, and, when `peak` is asked for, its peak resident memory in kB
+    under GNU time (else 0). The memory of a process started with
+    posix_spawn counts this Python process's, whose memory it shares until
+    it executes the command."""
+    argv, env, output = as_spawned(command, folder)
+    peak_file = os.path.join(folder, "peak")
+    if peak:
+        argv = ["/usr/bin/time", "-f", "%M", "-o", peak_file] + argv
     settle_writes(folder)
     start = time.monotonic()
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_path, "bash", "-c", command],
-                   cwd=folder, stdout=subprocess.DEVNULL, check=True)
+    actions = [(os.POSIX_SPAWN_OPEN, 1, output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
+    _, status = os.waitpid(spawn(argv, folder, env, actions), 0)
     seconds = time.monotonic() - start
+    if status != 0:
+        sys.exit(f"{command}: ended with status {status}")
     for written in ("o.txt", "p2.out"):  # what the command wrote, out of the way
         out = os.path.join(folder, written)
         if os.path.exists(out):
             os.unlink(out)
-    return seconds
+    return seconds, peak_kb(peak_file) if peak else 0
 
 
-def rss_kb(path):
+def peak_kb(path):
     with open(path) as report:
         return int(report.read().split()[-1])
 
 
-def measure(onces, rss_path, runs):
+def measure(onces, runs):
     """Median seconds and peak RSS of each command of `onces`, run in turn
     `runs` times (5 when the first command's first run is fast), so that a
     busy moment of the machine falls on all of them alike."""
@@ -244,11 +290,16 @@ def measure(onces, rss_path, runs):
     peaks = [0] * len(onces)
     while True:
         for n, once in enumerate(onces):
-            times[n].append(once())
-            peaks[n] = max(peaks[n], rss_kb(rss_path))
+            seconds, peak = once(False)
+            times[n].append(seconds)
+            peaks[n] = max(peaks[n], peak)
         wanted = runs if runs != 3 or times[0][0] >= 1.0 else 5
         if len(times[0]) >= wanted:
-            return [(statistics.median(t), peak) for t, peak in zip(times, peaks)]
+            break
+    for n, once in enumerate(onces):  # the peak of each that did not tell it
+        if peaks[n] == 0:
+            peaks[n] = once(True)[1]
+    return [(statistics.median(t), peak) for t, peak in zip(times, peaks)]
 
 
 def output_size(job):
@@ -257,17 +308,16 @@ def output_size(job):
 
 def bench_file(program, label, source, runs, rows, notes):
     folder = tempfile.mkdtemp(prefix="fb-", dir="/tmp")
-    rss_path = os.path.join(folder, "rss")
     try:
         os.symlink(os.path.abspath(source), os.path.join(folder, "f.txt"))
         size = os.path.getsize(source)
         subprocess.run(["cat", source], stdout=subprocess.DEVNULL, check=True)  # into the page cache
-        reference = lambda command: lambda: run_reference(command, folder, rss_path)
+        reference = lambda command: lambda peak: run_reference(command, folder, peak)
         # the limit of writing: the jobs that write a file or the printer
         # write about as much as the copy
         (cat_s, cat_rss), (wc_s, wc_rss), (copy_s, copy_rss) = measure(
             [reference("cat f.txt > /dev/null"), reference("wc -l f.txt"), reference("cat f.txt > o.txt")],
-            rss_path, runs)
+            runs)
         rows.append(("read", label, "cat > /dev/null", cat_s, cat_s, cat_s, cat_s, cat_rss))
         rows.append(("read", label, "wc -l", wc_s, cat_s, cat_s, cat_s, wc_rss))
         rows.append(("write", label, "cat > new file", copy_s, cat_s, cat_s, cat_s, copy_rss))
@@ -278,8 +328,8 @@ def bench_file(program, label, source, runs, rows, notes):
             limit = wc_s if name == "census C" else copy_s
             # the job on both faces and its references by turns
             command_line = COMMAND_LINE[name].replace("PROGRAM", program)
-            results = measure([lambda: run_job(program, folder, job, rss_path), reference(command_line)]
-                              + [reference(command) for _, command in REFERENCES[name]], rss_path, runs)
+            results = measure([lambda peak: run_job(program, folder, job, peak), reference(command_line)]
+                              + [reference(command) for _, command in REFERENCES[name]], runs)
             (job_s, job_rss), (cli_s, cli_rss) = results[0], results[1]
             written = output_size(job)
             if written is not None and written < size * 0.99:
@@ -368,7 +418,7 @@ def main():
     print("seconds: median of 3 runs by turns with what it is compared to (5 when a run takes under 1 s);"
           " x cat: seconds / cat on the same file;")
     print("x limit: seconds / wc -l for the census, / cat > new file for the jobs that write;"
-          " x mawk: seconds / the job's mawk one-liner; peak RSS: GNU time %M")
+          " x mawk: seconds / the job's mawk one-liner; peak RSS: ru_maxrss (GNU time %M)")
     header = (f"{'job':<24} {'file':<10} {'command':<20} {'seconds':>8} {'x cat':>7} {'x limit':>8} {'x mawk':>7}"
               f" {'peak RSS':>10}")
     print(header)
