@@ -197,9 +197,11 @@ class ScriptWatch final : public JobWatch {
     page_ = page;
     if (progress_.Due()) Show();
   }
-  void ReadRun(const LineRun& run, std::int64_t page, RunHooks) override {
+  void ReadRun(const LineRun& run, std::int64_t page, RunHooks) override { ReadCount(run.lines, page); }
+  bool TakesCounts() const override { return true; }
+  void ReadCount(std::size_t lines, std::int64_t page) override {
     page_ = page;
-    if (progress_.Due(run.lines)) Show();
+    if (progress_.Due(lines)) Show();
   }
 
  private:

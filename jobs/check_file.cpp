@@ -31,8 +31,17 @@ Census CountPageBreaks(Channels& channels, JobWatch& watch) {
   Census census;
   SourceLine currentLine;
   LineRun run;
+  const bool counts = watch.TakesCounts();
   while (!channels.AtEnd(kSourceChannel)) {
-    // plain lines hold no break: those at hand are counted in one go
+    // plain lines hold no break: those at hand are counted in one go, and
+    // when no one looks at them they are only counted
+    if (counts) {
+      if (const std::size_t lines = channels.CountRun(kSourceChannel); lines > 0) {
+        census.lineCount += static_cast<std::int64_t>(lines);
+        watch.ReadCount(lines, census.breakCount + 1);
+        continue;
+      }
+    }
     if (channels.TakeRun(kSourceChannel, run)) {
       census.lineCount += static_cast<std::int64_t>(run.lines);
       watch.ReadRun(run, census.breakCount + 1, RunHooks{});

@@ -55,4 +55,22 @@ inline std::uint64_t ControlBits64(const char* at) {
 #endif
 }
 
+// One bit for each of the 64 bytes from `at`: set where the byte is `byte`.
+inline std::uint64_t ByteBits64(const char* at, char byte) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  const auto equal = [&wanted, at](int part) -> std::uint64_t {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+  };
+  return equal(0) | (equal(1) << 16) | (equal(2) << 32) | (equal(3) << 48);
+#else
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i) {
+    if (at[i] == byte) bits |= std::uint64_t{1} << i;
+  }
+  return bits;
+#endif
+}
+
 }  // namespace folimatic

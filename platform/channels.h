@@ -94,6 +94,13 @@ class Channels {
     LineReader* reader = ReaderAt(channel);
     return reader && reader->TakeRun(run, most);
   }
+  // Goes past the whole plain lines at hand that a new file would take as
+  // they stand, counting them (see LineReader::CountRun); 0 when the next
+  // line is not one of them, or none is at hand.
+  std::size_t CountRun(int channel) {
+    LineReader* reader = ReaderAt(channel);
+    return reader ? reader->CountRun() : 0;
+  }
   // Who is told before the runs the channel gave go (see LineReader::KeepRuns).
   void KeepRuns(int channel, RunKeeper* keeper) {
     if (LineReader* reader = ReaderAt(channel)) reader->KeepRuns(keeper);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "platform/byte_scan.h"
 #include "platform/utf8_text.h"
 
@@ -15,8 +19,123 @@ constexpr char kEndOfText = 26;
 constexpr std::size_t kSlack = 64;
 }  // namespace
 
-LineReader::LineReader(std::size_t maxLength, std::size_t blockSize, std::size_t lookSize)
-    : maxLength_(maxLength), blockSize_(blockSize == 0 ? 1 : blockSize), lookLimit_(lookSize == 0 ? 1 : lookSize) {
+namespace {
+
+// Of 64 bytes, one bit each: the 10s, the 13s, and every byte below 32.
+struct EndBits {
+  std::uint64_t feeds = 0;
+  std::uint64_t crs = 0;
+  std::uint64_t controls = 0;
+};
+
+#if defined(__SSE2__)
+EndBits EndBitsBy16(const char* at) {
+  const __m128i lf = _mm_set1_epi8(10);
+  const __m128i cr = _mm_set1_epi8(13);
+  const __m128i top = _mm_set1_epi8(31);
+  EndBits bits;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    const auto put = [part](std::uint64_t& into, __m128i equal) {
+      into |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(equal))} << (16 * part);
+    };
+    put(bits.feeds, _mm_cmpeq_epi8(bytes, lf));
+    put(bits.crs, _mm_cmpeq_epi8(bytes, cr));
+    // a byte is below 32 exactly when max(byte, 31) == 31
+    put(bits.controls, _mm_cmpeq_epi8(_mm_max_epu8(bytes, top), top));
+  }
+  return bits;
+}
+
+// The same 32 bytes at a time, where the processor can.
+[[gnu::target("avx2")]] EndBits EndBitsBy32(const char* at) {
+  const __m256i lf = _mm256_set1_epi8(10);
+  const __m256i cr = _mm256_set1_epi8(13);
+  const __m256i top = _mm256_set1_epi8(31);
+  EndBits bits;
+  for (int part = 0; part < 2; ++part) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * part));
+    const int shift = 32 * part;
+    // (a lambda here would not be built for the same processor)
+    bits.feeds |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lf)))}
+                  << shift;
+    bits.crs |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, cr)))}
+                << shift;
+    bits.controls |= std::uint64_t{static_cast<std::uint32_t>(
+                         _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(bytes, top), top)))}
+                     << shift;
+  }
+  return bits;
+}
+#else
+EndBits EndBitsBy16(const char* at) { return {ByteBits64(at, 10), ByteBits64(at, 13), ControlBits64(at)}; }
+#endif
+
+// The lines counted from `start` in `data` as CountRun counts them, 64
+// bytes at a time; `start` moves past them.
+template <EndBits (*Bits)(const char*)>
+[[gnu::always_inline]] inline std::size_t CountLines(const char* data, std::size_t& start, bool linuxText,
+                                                     std::size_t maxLength) {
+  const std::size_t endSize = linuxText ? 1 : 2;
+  std::size_t lines = 0;
+  std::size_t base = start & ~std::size_t{63};
+  std::uint64_t from = ~std::uint64_t{0} << (start & 63);  // the bits at and after start
+  std::uint64_t crBefore = 0;  // the 13 in the byte before base, at bit 0
+  for (;;) {
+    const EndBits bits = Bits(data + base);
+    std::uint64_t other = bits.controls & ~bits.feeds;
+    std::uint64_t lost = 0;  // a 10 without its 13, or a 13 without its 10
+    std::uint64_t crs = 0;
+    if (!linuxText) {
+      crs = bits.crs & from;
+      other &= ~crs;
+      lost = bits.feeds ^ ((crs << 1) | crBefore);
+    }
+    // (the text ends at a byte below 32: a 0 or a 26)
+    if (other != 0) other &= ~ByteBits64(data + base, '\t');
+    const std::uint64_t stops = (other | lost) & from;
+    // the ends before the first byte that stops the count
+    std::uint64_t ends = bits.feeds & from;
+    if (stops != 0) ends &= (std::uint64_t{1} << __builtin_ctzll(stops)) - 1;
+    if (ends != 0) {
+      // only the first line of the 64 bytes can be longer than 64
+      const std::size_t firstEnd = base + static_cast<std::size_t>(__builtin_ctzll(ends));
+      if (firstEnd + 1 - endSize - start > maxLength) break;
+      lines += static_cast<std::size_t>(__builtin_popcountll(ends));
+      start = base + 64 - static_cast<std::size_t>(__builtin_clzll(ends));
+    }
+    if (stops != 0) break;
+    crBefore = crs >> 63;
+    base += 64;
+    from = ~std::uint64_t{0};
+  }
+  return lines;
+}
+
+std::size_t CountLinesBy16(const char* data, std::size_t& start, bool linuxText, std::size_t maxLength) {
+  return CountLines<EndBitsBy16>(data, start, linuxText, maxLength);
+}
+
+#if defined(__SSE2__)
+[[gnu::target("avx2")]] std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText,
+                                                    std::size_t maxLength) {
+  return CountLines<EndBitsBy32>(data, start, linuxText, maxLength);
+}
+bool Has32ByteCompares() { return __builtin_cpu_supports("avx2"); }
+#else
+std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText, std::size_t maxLength) {
+  return CountLinesBy16(data, start, linuxText, maxLength);
+}
+bool Has32ByteCompares() { return false; }
+#endif
+
+}  // namespace
+
+LineReader::LineReader(std::size_t maxLength, std::size_t blockSize, std::size_t lookSize, bool wide)
+    : maxLength_(maxLength),
+      blockSize_(blockSize == 0 ? 1 : blockSize),
+      wide_(wide && Has32ByteCompares()),
+      lookLimit_(lookSize == 0 ? 1 : lookSize) {
   for (auto& block : blocks_) block = std::make_unique<char[]>(blockSize_ + kSlack);
   data_ = blocks_[0].get();
 }
@@ -300,6 +419,16 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   run.newFileEnds = newFileEnds;
   run.tabs = tabs;
   return true;
+}
+
+std::size_t LineReader::CountRun() {
+  // Each end counts at its 10: a lone 10 in a Linux text file, else a 13
+  // with a 10 right after it (the 13 is then the line's last byte). Lines
+  // shorter than 64 bytes are never too long.
+  if (!TextAhead() || maxLength_ < 64) return 0;
+  const bool linuxText = quickEnd_ == kLf;
+  return wide_ ? CountLinesBy32(data_, pos_, linuxText, maxLength_)
+               : CountLinesBy16(data_, pos_, linuxText, maxLength_);
 }
 
 LineReader::Result LineReader::ReadLine(ByteSource& source, std::string& line) {

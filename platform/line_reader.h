@@ -47,10 +47,11 @@ class LineReader {
   };
 
   // `maxLength`: the longest line, not counting its end. `lookSize`: how
-  // much of the start tells the source's kind (other than 64 KiB only for
-  // trying the reader out).
+  // much of the start tells the source's kind, and `wide`: whether CountRun
+  // looks at 32 bytes at a time where the processor can (other than 64 KiB
+  // and true only for trying the reader out).
   explicit LineReader(std::size_t maxLength, std::size_t blockSize = kDefaultBlockSize,
-                      std::size_t lookSize = kLookSize);
+                      std::size_t lookSize = kLookSize, bool wide = true);
   // Tells the keeper, if there is one, that the runs go.
   ~LineReader();
   LineReader(const LineReader&) = delete;
@@ -92,6 +93,12 @@ class LineReader {
   // false, with nothing taken, when the next line is not one. The runs of a
   // block stay where they are until the next block is read.
   bool TakeRun(LineRun& run, std::size_t most);
+  // Counts the whole lines at hand in the block whose only bytes below 32
+  // are tabs and whose ends are the new file's (see LineRun::newFileEnds),
+  // up to the first line that is not so, and goes past them: how many, 0
+  // when the next line is not one. Nothing of them is given: for a reader
+  // that needs only their number.
+  std::size_t CountRun();
   // Who is told before the runs given so far go (none: nullptr).
   void KeepRuns(RunKeeper* keeper) { keeper_ = keeper; }
 
@@ -164,6 +171,7 @@ class LineReader {
 
   std::size_t maxLength_;
   std::size_t blockSize_;
+  bool wide_;  // CountRun may look at 32 bytes at a time
   std::unique_ptr<char[]> blocks_[2];
   int current_ = 0;
   int lineBlock_ = -1;  // the block that holds the line given last, if one does

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "jobs/job_watch.h"
 #include "platform/channels.h"
 #include "platform/devices.h"
 #include "tests/support/expected_screen.h"
@@ -232,6 +235,47 @@ INSTANTIATE_TEST_SUITE_P(
         CensusCase{"ThirtyThreeThousandBreaks", Breaks(33000) + Lines(10), 33000, true, {0, 0, 0}},
         CensusCase{"SevenHundredBreaksAmongManyLines", Breaks(700) + Lines(34301), 700, false, {686, 624, 572}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A face that sees no line is told how many went by: the census counts the
+// same as when every line is shown.
+TEST(CountPageBreaks, CountedLinesGiveTheCensusOfLinesOneByOne) {
+  class Counting final : public JobWatch {
+   public:
+    bool TakesCounts() const override { return true; }
+    void ReadCount(std::size_t lines, std::int64_t) override { counted += lines; }
+    std::size_t counted = 0;
+  };
+  std::mt19937 random(20261225);
+  const std::string pieces[] = {"text line\r\n", "tab\tbed\r\n", "\f\r\n", "a\fb\r\n", "lone\r", "feed\n",
+                                std::string("nul\0\r\n", 6), std::string(300, 'x') + "\r\n"};
+  std::size_t counted = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes;
+    const bool linuxText = round % 2 == 0;
+    for (int n = 0; n < 30000; ++n) {
+      const std::size_t piece = random() % 100 < 97 ? random() % 2 : 2 + random() % (std::size(pieces) - 2);
+      std::string text = pieces[piece];
+      if (linuxText) std::erase(text, '\r');
+      bytes += text;
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempFolder folder(kFolderPrefix);
+    const std::string name = folder.Write("f.txt", bytes);
+    const auto census = [&name](JobWatch& watch) {
+      RecordingErrorSink sink;
+      Channels channels{sink, ChannelSettings{}};
+      channels.OpenForReading(name, 1);
+      const Census census = CountPageBreaks(channels, watch);
+      channels.CloseAll();
+      return std::make_pair(census.breakCount, census.lineCount);
+    };
+    JobWatch everyLine;
+    Counting counting;
+    ASSERT_EQ(census(counting), census(everyLine));
+    counted += counting.counted;
+  }
+  EXPECT_GT(counted, 0u) << "some lines were only counted";
+}
 
 // ---- during the scan ----------------------------------------------------
 

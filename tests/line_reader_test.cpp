@@ -424,5 +424,92 @@ TEST(LineReader, RunsGiveTheLinesReadLineGivesWithTheirEnds) {
   }
 }
 
+TEST(LineReader, CountedRunsAreTheLinesReadLineGivesInOneGo) {
+  std::mt19937 random(20261226);
+  const char alphabet[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', '\t', '\r', '\r', '\n', '\n', '\0', '\f'};
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const bool noCr = round % 3 == 0;
+    // lines of up to about 200 bytes, so that some are longer than 64
+    const std::size_t letters = 1 + random() % 200;
+    for (std::size_t i = random() % 2000; i > 0; --i) {
+      const char byte = random() % letters == 0 ? alphabet[random() % std::size(alphabet)] : 'x';
+      bytes += noCr && byte == '\r' ? '\n' : byte;
+      if (random() % 4000 == 0) bytes += '\x1a';
+    }
+    const std::size_t longest = round % 2 == 0 ? kMax : 64 + random() % 100;
+    for (std::size_t block : {1, 3, 64, 100, 4096}) {
+      for (const bool wide : {false, true}) {
+        SCOPED_TRACE(::testing::PrintToString(bytes) + " block " + std::to_string(block) + " longest " +
+                     std::to_string(longest) + (wide ? " wide" : " narrow"));
+        // what ReadLine gives one by one, pieces of lines too long included
+        std::vector<std::pair<std::string, LineReader::Result>> expected;
+        {
+          StringSource source(bytes);
+          LineReader reader(longest, block);
+          SourceLine line;
+          while (!reader.AtEnd(source)) {
+            const LineReader::Result result = reader.ReadLine(source, line);
+            expected.emplace_back(line.text, result);
+          }
+        }
+        StringSource source(bytes);
+        LineReader reader(longest, block, LineReader::kLookSize, wide);
+        std::size_t at = 0;
+        while (!reader.AtEnd(source)) {
+          ASSERT_LT(at, expected.size());
+          if (random() % 3 != 0) {
+            if (const std::size_t lines = reader.CountRun(); lines > 0) {
+              ASSERT_LE(at + lines, expected.size());
+              for (std::size_t i = at; i < at + lines; ++i) {
+                ASSERT_EQ(expected[i].second, LineReader::Result::Line) << "line " << i << " is whole";
+                for (const char c : expected[i].first) {
+                  ASSERT_TRUE(static_cast<unsigned char>(c) >= 32 || c == '\t') << "line " << i << " is plain";
+                }
+              }
+              at += lines;
+              continue;
+            }
+          }
+          SourceLine line;
+          const LineReader::Result result = reader.ReadLine(source, line);
+          ASSERT_EQ(std::make_pair(std::string(line.text), result), expected[at]) << "line " << at;
+          ++at;
+        }
+        ASSERT_EQ(at, expected.size());
+      }
+    }
+  }
+}
+
+// A file of 13 10 ends is counted whole, also where a 13 and its 10 lie
+// in two of the 64-byte parts looked at; a 13 without its 10 or a 10
+// without its 13 is left to the lines one by one.
+TEST(LineReader, CountsOnlyTheNewFilesEnds) {
+  std::string straddling;
+  for (int i = 0; i < 1000; ++i) straddling += std::string(61, 'x') + "\r\n";
+  const struct {
+    std::string bytes;
+    std::size_t counted;
+  } cases[] = {
+      {std::string(70, 'a') + "\r\n" + std::string(63, 'b') + "\r\n\r\nc", 3},
+      {"a\r\nb\rc\r\n", 1},
+      {"a\r\nb\nc\r\n", 1},
+      {"a\nb\n\tc\nd\fe\n", 3},
+      {"a\nb\rc\n", 0},
+      {"a\rb\rc\r", 0},
+      {straddling, 1000},
+  };
+  for (const auto& c : cases) {
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes));
+      StringSource source(c.bytes);
+      LineReader reader(kMax, LineReader::kDefaultBlockSize, LineReader::kLookSize, wide);
+      ASSERT_FALSE(reader.AtEnd(source));
+      EXPECT_EQ(reader.CountRun(), c.counted);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace folimatic
