@@ -36,7 +36,7 @@ Census CountPageBreaks(Channels& channels, JobWatch& watch) {
     // plain lines hold no break: those at hand are counted in one go, and
     // when no one looks at them they are only counted
     if (counts) {
-      if (const std::size_t lines = channels.CountRun(kSourceChannel); lines > 0) {
+      if (const std::size_t lines = channels.CountRun(kSourceChannel).lines; lines > 0) {
         census.lineCount += static_cast<std::int64_t>(lines);
         watch.ReadCount(lines, census.breakCount + 1);
         continue;

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "jobs/job_watch.h"
+#include "jobs/page_jobs.h"
+#include "platform/channels.h"
 #include "platform/source_line.h"
 
 namespace folimatic {
@@ -36,6 +38,18 @@ void WriteLinesOfRun(LineRun run, std::int64_t page, JobWatch& watch, RunHooks e
     if (each.sent) watch.Sent(page);
     run = run.After(1);
   }
+}
+
+// For a face that looks at no line on its own (JobWatch::TakesCounts): the
+// plain lines at hand that go out as they stand, within `limits`, counted
+// and, on a chosen page, written by `copy(limits)` in one go, and told to
+// the watch; how many (0: none, and the lines go as the loop takes any).
+template <typename Copy>
+std::size_t CopyCountedLines(Channels& channels, JobWatch& watch, std::int64_t page, bool chosen, CountLimits limits,
+                             Copy copy) {
+  const std::size_t lines = chosen ? copy(limits) : channels.CountRun(kSourceChannel, limits).lines;
+  if (lines > 0) watch.ReadCount(lines, page);
+  return lines;
 }
 
 // How many lines of a run the jobs that cut pages by a line count take

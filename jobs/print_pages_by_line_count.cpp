@@ -21,8 +21,18 @@ void SendPagesByLineCount(Channels& channels, PageRange pages, std::int64_t line
   SourceLine currentLine;
   LineRun run;
   const RunHooks each{.counted = true};
+  const bool counts = watch.TakesCounts();
   while (!channels.AtEnd(kSourceChannel) && pageNumber <= pages.last) {
     // the run of lines before the one that completes the page
+    if (counts) {
+      const auto copy = [&](CountLimits limits) { return channels.PrinterCopyRunQuietly(kSourceChannel, limits); };
+      if (const std::size_t lines =
+              CopyCountedLines(channels, watch, pageNumber, InRange(pageNumber, pages.first, pages.last),
+                               CountLimits{.lines = RunLinesOnPage(lineCount, linesPerPage)}, copy)) {
+        lineCount += static_cast<std::int64_t>(lines);
+        continue;
+      }
+    }
     if (channels.TakeRun(kSourceChannel, run, RunLinesOnPage(lineCount, linesPerPage))) {
       lineCount += static_cast<std::int64_t>(run.lines);
       if (!InRange(pageNumber, pages.first, pages.last)) {

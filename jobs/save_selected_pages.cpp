@@ -19,7 +19,19 @@ void WriteSelectedPages(Channels& channels, PageRange pages, JobWatch& watch) {
   bool firstSelectedLineMet = false;
   SourceLine currentLine;
   LineRun run;
+  const bool counts = watch.TakesCounts();
   while (!channels.AtEnd(kSourceChannel) && currentPage <= pages.last) {
+    if (counts) {
+      const auto copy = [&](CountLimits limits) {
+        return channels.CopyRunQuietly(kSourceChannel, kNewFileChannel, limits);
+      };
+      const bool chosen = InRange(currentPage, pages.first, pages.last);
+      if (CopyCountedLines(channels, watch, currentPage, chosen, CountLimits{}, copy) > 0) {
+        // a plain line gives up no form feed
+        if (chosen) firstSelectedLineMet = true;
+        continue;
+      }
+    }
     if (channels.TakeRun(kSourceChannel, run)) {
       const RunHooks each{.beforeRead = false};
       if (!InRange(currentPage, pages.first, pages.last)) {

@@ -95,11 +95,12 @@ class Channels {
     return reader && reader->TakeRun(run, most);
   }
   // Goes past the whole plain lines at hand that a new file would take as
-  // they stand, counting them (see LineReader::CountRun); 0 when the next
-  // line is not one of them, or none is at hand.
-  std::size_t CountRun(int channel) {
+  // they stand, within the limits, counting them (see
+  // LineReader::CountRun); none when the next line is not one of them, or
+  // none is at hand.
+  CountedLines CountRun(int channel, CountLimits limits = {}) {
     LineReader* reader = ReaderAt(channel);
-    return reader ? reader->CountRun() : 0;
+    return reader ? reader->CountRun(limits) : CountedLines{};
   }
   // Who is told before the runs the channel gave go (see LineReader::KeepRuns).
   void KeepRuns(int channel, RunKeeper* keeper) {
@@ -116,6 +117,13 @@ class Channels {
   // PrinterWrite(line, NewLine) would write it (with `before` SameLine, the
   // line alone).
   std::size_t PrinterWriteRunQuietly(const LineRun& run, Ending before) { return printer_.WriteRunQuietly(run, before); }
+  // For a reader that needs no line on its own: the whole plain lines at
+  // hand on channel `from` (see CountRun), within `limits`, that go out as
+  // they stand, copied in one go into the new file on channel `to`, or to
+  // the printer as PrinterWrite(line, NewLine) writes them, as many as go in
+  // without sending anything; how many (0: none).
+  std::size_t CopyRunQuietly(int from, int to, CountLimits limits);
+  std::size_t PrinterCopyRunQuietly(int from, CountLimits limits);
   void PrinterWrite(std::string_view text, Ending ending, Here here = Here::current()) {
     printer_.Write(text, ending, false, false, here);
   }

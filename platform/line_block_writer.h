@@ -62,6 +62,13 @@ class LineBlockWriter {
   // The first lines of the run with their ends, as PutQuickly takes them
   // one by one, for as long as they fit; how many.
   std::size_t PutRunQuickly(const LineRun& run, std::string_view end);
+  // Room in the block that fills, and whole lines with their ends into it
+  // (no more than the room).
+  std::size_t Room() const { return kBlockSize - used_; }
+  void PutLines(std::string_view lines) {
+    Copy(lines);
+    lineEnd_ = used_;
+  }
   // A line and its end, whatever their length.
   int PutLine(std::string_view text, std::string_view end);
   // Bytes of any kind, a line ending at each 10: `taken` tells how many

@@ -72,11 +72,15 @@ EndBits EndBitsBy16(const char* at) { return {ByteBits64(at, 10), ByteBits64(at,
 #endif
 
 // The lines counted from `start` in `data` as CountRun counts them, 64
-// bytes at a time; `start` moves past them.
+// bytes at a time, none longer than `longest` (64 or more); `start` moves
+// past them.
 template <EndBits (*Bits)(const char*)>
 [[gnu::always_inline]] inline std::size_t CountLines(const char* data, std::size_t& start, bool linuxText,
-                                                     std::size_t maxLength) {
+                                                     std::size_t longest, CountLimits limits) {
+  if (limits.lines == 0) return 0;
   const std::size_t endSize = linuxText ? 1 : 2;
+  // no end at or past this byte is taken
+  const std::size_t byteEnd = limits.bytes > SIZE_MAX - start ? SIZE_MAX : start + limits.bytes;
   std::size_t lines = 0;
   std::size_t base = start & ~std::size_t{63};
   std::uint64_t from = ~std::uint64_t{0} << (start & 63);  // the bits at and after start
@@ -93,15 +97,22 @@ template <EndBits (*Bits)(const char*)>
     }
     // (the text ends at a byte below 32: a 0 or a 26)
     if (other != 0) other &= ~ByteBits64(data + base, '\t');
-    const std::uint64_t stops = (other | lost) & from;
+    std::uint64_t stops = (other | lost) & from;
+    if (byteEnd - base < 64) stops |= std::uint64_t{1} << (byteEnd - base);
     // the ends before the first byte that stops the count
     std::uint64_t ends = bits.feeds & from;
     if (stops != 0) ends &= (std::uint64_t{1} << __builtin_ctzll(stops)) - 1;
+    auto count = static_cast<std::size_t>(__builtin_popcountll(ends));
+    if (count >= limits.lines - lines) {
+      // the last lines wanted: the ends after them are dropped
+      for (; count > limits.lines - lines; --count) ends &= ~(std::uint64_t{1} << (63 - __builtin_clzll(ends)));
+      stops = 1;
+    }
     if (ends != 0) {
       // only the first line of the 64 bytes can be longer than 64
       const std::size_t firstEnd = base + static_cast<std::size_t>(__builtin_ctzll(ends));
-      if (firstEnd + 1 - endSize - start > maxLength) break;
-      lines += static_cast<std::size_t>(__builtin_popcountll(ends));
+      if (firstEnd + 1 - endSize - start > longest) break;
+      lines += count;
       start = base + 64 - static_cast<std::size_t>(__builtin_clzll(ends));
     }
     if (stops != 0) break;
@@ -112,19 +123,21 @@ template <EndBits (*Bits)(const char*)>
   return lines;
 }
 
-std::size_t CountLinesBy16(const char* data, std::size_t& start, bool linuxText, std::size_t maxLength) {
-  return CountLines<EndBitsBy16>(data, start, linuxText, maxLength);
+std::size_t CountLinesBy16(const char* data, std::size_t& start, bool linuxText, std::size_t longest,
+                           CountLimits limits) {
+  return CountLines<EndBitsBy16>(data, start, linuxText, longest, limits);
 }
 
 #if defined(__SSE2__)
 [[gnu::target("avx2")]] std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText,
-                                                    std::size_t maxLength) {
-  return CountLines<EndBitsBy32>(data, start, linuxText, maxLength);
+                                                    std::size_t longest, CountLimits limits) {
+  return CountLines<EndBitsBy32>(data, start, linuxText, longest, limits);
 }
 bool Has32ByteCompares() { return __builtin_cpu_supports("avx2"); }
 #else
-std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText, std::size_t maxLength) {
-  return CountLinesBy16(data, start, linuxText, maxLength);
+std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText, std::size_t longest,
+                           CountLimits limits) {
+  return CountLinesBy16(data, start, linuxText, longest, limits);
 }
 bool Has32ByteCompares() { return false; }
 #endif
@@ -421,14 +434,17 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   return true;
 }
 
-std::size_t LineReader::CountRun() {
+CountedLines LineReader::CountRun(CountLimits limits) {
   // Each end counts at its 10: a lone 10 in a Linux text file, else a 13
   // with a 10 right after it (the 13 is then the line's last byte). Lines
   // shorter than 64 bytes are never too long.
-  if (!TextAhead() || maxLength_ < 64) return 0;
+  const std::size_t longest = std::min(maxLength_, limits.longest);
+  if (!TextAhead() || longest < 64) return {};
   const bool linuxText = quickEnd_ == kLf;
-  return wide_ ? CountLinesBy32(data_, pos_, linuxText, maxLength_)
-               : CountLinesBy16(data_, pos_, linuxText, maxLength_);
+  const std::size_t first = pos_;
+  const std::size_t lines = wide_ ? CountLinesBy32(data_, pos_, linuxText, longest, limits)
+                                  : CountLinesBy16(data_, pos_, linuxText, longest, limits);
+  return {std::string_view(data_ + first, pos_ - first), lines};
 }
 
 LineReader::Result LineReader::ReadLine(ByteSource& source, std::string& line) {

@@ -19,10 +19,25 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/source_line.h"
 
 namespace folimatic {
+
+// What LineReader::CountRun counts at most: lines, bytes with their ends,
+// and the longest line (64 or more, else nothing is counted).
+struct CountLimits {
+  std::size_t lines = SIZE_MAX;
+  std::size_t bytes = SIZE_MAX;
+  std::size_t longest = SIZE_MAX;
+};
+// Whole lines counted in one go: their bytes with their ends, as a new file
+// takes them.
+struct CountedLines {
+  std::string_view bytes;
+  std::size_t lines = 0;
+};
 
 // Where the blocks come from.
 class ByteSource {
@@ -95,10 +110,10 @@ class LineReader {
   bool TakeRun(LineRun& run, std::size_t most);
   // Counts the whole lines at hand in the block whose only bytes below 32
   // are tabs and whose ends are the new file's (see LineRun::newFileEnds),
-  // up to the first line that is not so, and goes past them: how many, 0
-  // when the next line is not one. Nothing of them is given: for a reader
-  // that needs only their number.
-  std::size_t CountRun();
+  // up to the first line that is not so or the limits, and goes past them:
+  // their bytes, which stay as a run's do, and how many (none when the next
+  // line is not one). For a reader that needs no line on its own.
+  CountedLines CountRun(CountLimits limits = {});
   // Who is told before the runs given so far go (none: nullptr).
   void KeepRuns(RunKeeper* keeper) { keeper_ = keeper; }
 

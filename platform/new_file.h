@@ -56,6 +56,10 @@ class NewFile {
   // The first lines of the run as WriteLine writes them, for as long as
   // they go into the block that fills; how many.
   std::size_t WriteRunQuietly(const LineRun& run, LineEnd end) { return writer_.PutRunQuickly(run, Bytes(end)); }
+  // Room for whole lines in the block that fills, and such lines, each
+  // with the end WriteLine gives it, into it.
+  std::size_t Room() const { return writer_.Room(); }
+  void WriteLinesQuietly(std::string_view lines) { writer_.PutLines(lines); }
   // Everything pending written, in order, before the call returns.
   void WriteOut(Operation op, const Here& here);
   // Closes the descriptor; the channel is closed whatever close answers,

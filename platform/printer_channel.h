@@ -50,6 +50,18 @@ class PrinterChannel {
   // alone), for as long as that sends nothing; how many. The others are for
   // Write, one by one.
   std::size_t WriteRunQuietly(const LineRun& run, Ending before);
+  // How many bytes of lines, each shorter than a printer's line and ended
+  // with 13 10, may go in as they stand, as Write(line, NewLine) would lay
+  // them out, for as long as that sends nothing: 0 when none may.
+  std::size_t QuietRoom() const {
+    if (!open_ || through_ || layout_.Column() != 0 || out_.size() + 1 >= kBlockSize) return 0;
+    return kBlockSize - 1 - out_.size();
+  }
+  // Such lines, within the room.
+  void WriteLinesQuietly(std::string_view lines) {
+    out_.Reserve(lines.size());
+    out_.Append(lines.data(), lines.size());
+  }
   // Sends what is pending, waits until the port has let it all go and
   // closes the port; nothing is done when the printer was not used.
   void Close(const Here& here);

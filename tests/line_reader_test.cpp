@@ -453,21 +453,33 @@ TEST(LineReader, CountedRunsAreTheLinesReadLineGivesInOneGo) {
             expected.emplace_back(line.text, result);
           }
         }
+        const bool linuxText = bytes.find('\r') == std::string::npos && bytes.find('\n') != std::string::npos;
         StringSource source(bytes);
         LineReader reader(longest, block, LineReader::kLookSize, wide);
         std::size_t at = 0;
         while (!reader.AtEnd(source)) {
           ASSERT_LT(at, expected.size());
           if (random() % 3 != 0) {
-            if (const std::size_t lines = reader.CountRun(); lines > 0) {
-              ASSERT_LE(at + lines, expected.size());
-              for (std::size_t i = at; i < at + lines; ++i) {
+            CountLimits limits;
+            if (random() % 2 == 0) limits.lines = random() % 10;
+            if (random() % 2 == 0) limits.bytes = random() % 300;
+            if (random() % 2 == 0) limits.longest = 60 + random() % 100;
+            const CountedLines counted = reader.CountRun(limits);
+            if (counted.lines > 0) {
+              ASSERT_LE(at + counted.lines, expected.size());
+              ASSERT_LE(counted.lines, limits.lines);
+              ASSERT_LE(counted.bytes.size(), limits.bytes);
+              std::string lines;
+              for (std::size_t i = at; i < at + counted.lines; ++i) {
                 ASSERT_EQ(expected[i].second, LineReader::Result::Line) << "line " << i << " is whole";
+                ASSERT_LE(expected[i].first.size(), limits.longest) << "line " << i;
                 for (const char c : expected[i].first) {
                   ASSERT_TRUE(static_cast<unsigned char>(c) >= 32 || c == '\t') << "line " << i << " is plain";
                 }
+                lines += expected[i].first + (linuxText ? "\n" : "\r\n");
               }
-              at += lines;
+              ASSERT_EQ(counted.bytes, lines) << "the lines with the new file's ends";
+              at += counted.lines;
               continue;
             }
           }
@@ -506,7 +518,7 @@ TEST(LineReader, CountsOnlyTheNewFilesEnds) {
       StringSource source(c.bytes);
       LineReader reader(kMax, LineReader::kDefaultBlockSize, LineReader::kLookSize, wide);
       ASSERT_FALSE(reader.AtEnd(source));
-      EXPECT_EQ(reader.CountRun(), c.counted);
+      EXPECT_EQ(reader.CountRun().lines, c.counted);
     }
   }
 }

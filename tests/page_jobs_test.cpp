@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -371,6 +372,80 @@ TEST_F(PageJobs, EveryKindOfSourceGivesItsLinesToEveryJob) {
 // fails behind, and the failure is met at the line that fills the second:
 // at that moment the panel shows the lines up to that one, as drawing every
 // line would have left it.
+// A face that looks at no line (the command line's) has the plain lines at
+// hand counted and copied in one go: every job writes the same bytes as for
+// a face that is shown each line, across blocks of the source, full blocks
+// of the new file and the printer's sends, page ends and chosen ranges.
+TEST_F(PageJobs, LinesCopiedInOneGoWriteWhatLinesOneByOneWrite) {
+  class Counting final : public JobWatch {
+   public:
+    bool TakesCounts() const override { return true; }
+    void ReadCount(std::size_t lines, std::int64_t) override { counted += lines; }
+    std::size_t counted = 0;
+  };
+  std::mt19937 random(20261225);
+  const std::string pieces[] = {"\f", "\t", "\r", "\n", std::string(1, '\0'), std::string(90, 'w')};
+  const auto source = [&](bool linuxText) {
+    std::string bytes;
+    while (bytes.size() < 1500 * 1024) {
+      // around the printer's line of 80
+      std::string line(random() % 100, 'a' + static_cast<char>(random() % 26));
+      // (a 13 would make a file of 10 ends one of 13 ends, its lines too long)
+      const std::string& piece = pieces[random() % std::size(pieces)];
+      if (random() % 50 == 0 && !(linuxText && piece == "\r")) line.insert(random() % (line.size() + 1), piece);
+      bytes += line + (linuxText ? "\n" : "\r\n");
+    }
+    return bytes;
+  };
+  struct Rule {
+    const char* name;
+    std::function<void(Channels&, PageRange, JobWatch&)> run;
+    bool printer;
+    bool copies;  // whether it copies lines in one go (the printer's zone is put before each line)
+  };
+  const std::vector<Rule> rules = {
+      {"print selected pages", [](Channels& c, PageRange p, JobWatch& w) { SendSelectedPages(c, p, w); }, true,
+       false},
+      {"print by line count", [](Channels& c, PageRange p, JobWatch& w) { SendPagesByLineCount(c, p, 997, w); }, true,
+       true},
+      {"save selected pages", [](Channels& c, PageRange p, JobWatch& w) { WriteSelectedPages(c, p, w); }, false,
+       true},
+      {"format", [](Channels& c, PageRange p, JobWatch& w) { WritePagesOfLines(c, p, 997, w); }, false, true},
+  };
+  for (const bool linuxText : {false, true}) {
+    Write("src.txt", source(linuxText));
+    for (const Rule& rule : rules) {
+      for (const PageRange pages : {PageRange{}, PageRange{3, 12}}) {
+        SCOPED_TRACE(std::string(rule.name) + (linuxText ? ", LF" : ", CR LF") + " from page " +
+                     std::to_string(pages.first));
+        const auto output = [&](JobWatch& watch) {
+          Write("printer", "");
+          std::filesystem::remove("out.txt");
+          Run run(PrinterPath());
+          run.channels.OpenForReading("src.txt", kSourceChannel);
+          if (!rule.printer) run.channels.OpenForWriting("out.txt", kNewFileChannel);
+          try {
+            rule.run(run.channels, pages, watch);
+          } catch (const SinkRaised& raised) {
+            ADD_FAILURE() << "failure " << raised.number;
+          }
+          return Read(rule.printer ? "printer" : "out.txt");
+        };
+        JobWatch everyLine;
+        Counting counting;
+        const std::string expected = output(everyLine);
+        const std::string written = output(counting);
+        const auto differs = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+        ASSERT_TRUE(written == expected) << written.size() << " bytes against " << expected.size()
+                                         << ", the first that differs at " << (differs.first - written.begin());
+        if (rule.copies && !(rule.printer && linuxText)) {  // (the printer ends its lines with 13 10)
+          EXPECT_GT(counting.counted, 0u) << "some lines went in one go";
+        }
+      }
+    }
+  }
+}
+
 TEST_F(PageJobs, AFailureAmongLinesTakenInOneGoSeesThePanelAsTheLinesLeaveIt) {
   signals::Install();
   constexpr std::size_t kLength = 50;  // 52 bytes with the end
