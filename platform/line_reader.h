@@ -112,7 +112,8 @@ class LineReader {
   // are tabs and whose ends are the new file's (see LineRun::newFileEnds),
   // up to the first line that is not so or the limits, and goes past them:
   // their bytes, which stay as a run's do, and how many (none when the next
-  // line is not one). For a reader that needs no line on its own.
+  // line is not one). Lines of UTF-8 text are counted as any others. For a
+  // reader that needs no line on its own.
   CountedLines CountRun(CountLimits limits = {});
   // Who is told before the runs given so far go (none: nullptr).
   void KeepRuns(RunKeeper* keeper) { keeper_ = keeper; }
