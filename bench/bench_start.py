@@ -5,8 +5,8 @@ machine, timed as bench_table.py times it.
 Usage: bench_start.py [--runs N] PROGRAM [PROGRAM...]
 
 A start is timed as bench_table.py's bench_screens times it (the same code):
-from just before the 25 x 80 pseudo-terminal is made and the command forked
-and executed on it, with TERM=xterm, to "Type your choice" received. The
+from just before the 25 x 80 pseudo-terminal is made and the command started
+on it with posix_spawn, with TERM=xterm, to "Type your choice" received. The
 floor is bench/start_floor.c, built here with cc twice, static and linked
 against the C library alone: it puts the terminal in raw mode and writes the
 bytes of the first PROGRAM's main menu (caught once beforehand) in one write,
@@ -14,7 +14,7 @@ so that it shows the same screen with nothing else to do. The floors and
 every PROGRAM start by turns, N times (20 unless told), so that a busy moment
 of the shared machine falls on all of them alike; the medians are printed,
 with the fastest start in brackets. The floors also note when their main
-began: what comes before it (the pseudo-terminal, the fork of this Python
+began: what comes before it (the pseudo-terminal, the spawn from this Python
 process, exec and, dynamic, the loader) no program can save.
 
 Each PROGRAM's first screen is caught once more and compared with the first
