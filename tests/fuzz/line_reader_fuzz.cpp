@@ -52,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::size_t> pieces;
   for (int n = input.Between(0, 4); n > 0; --n) pieces.push_back(input.Byte());
   const std::uint8_t atEndHabit = input.Byte();
+  // when lines are counted in one go instead of read, and within what
+  const std::uint8_t countHabit = input.Byte();
+  const folimatic::CountLimits limits{.lines = input.Byte() % 16 == 0 ? SIZE_MAX : input.Byte() % 8,
+                                      .bytes = input.Byte() % 2 == 0 ? SIZE_MAX : input.Word()};
   // the start that tells the kind: short, so that 13s also come after it
   const std::size_t lookSize = static_cast<std::size_t>(input.Between(1, 300));
   const std::string_view bytes = input.Rest();
@@ -85,6 +89,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // the line given last stays where it is, whatever the asking read
       FUZZ_CHECK(read.text == line);
       if (atEnd) break;
+    }
+    if ((countHabit >> (pass % 8)) & 1) {
+      // Whole lines at hand, counted: the text's next bytes as they stand,
+      // every line with the new file's end, none longer than the longest.
+      const folimatic::CountedLines counted = reader.CountRun(limits);
+      FUZZ_CHECK(counted.lines <= limits.lines && counted.bytes.size() <= limits.bytes);
+      FUZZ_CHECK(expected.compare(at, counted.bytes.size(), counted.bytes) == 0);
+      std::size_t lines = 0;
+      std::size_t lineStart = 0;
+      for (std::size_t i = 0; i < counted.bytes.size(); ++i) {
+        const char c = counted.bytes[i];
+        FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\r' || c == '\n');
+        if (c == '\r') FUZZ_CHECK(!linuxText && i + 1 < counted.bytes.size() && counted.bytes[i + 1] == '\n');
+        if (c != '\n') continue;
+        const std::size_t end = linuxText ? 1 : 2;
+        FUZZ_CHECK(linuxText || (i > 0 && counted.bytes[i - 1] == '\r'));
+        FUZZ_CHECK(i + 1 - end - lineStart <= maxLength);
+        lineStart = i + 1;
+        ++lines;
+      }
+      FUZZ_CHECK(lines == counted.lines && lineStart == counted.bytes.size());
+      at += counted.bytes.size();
+      if (counted.lines > 0) {
+        lineSoFar.clear();
+        line.clear();
+        read.text = {};
+        continue;
+      }
     }
     const LineReader::Result result = reader.ReadLine(source, read);
     line.assign(read.text);
