@@ -13,6 +13,7 @@
 #include "jobs/job_watch.h"
 #include "platform/channels.h"
 #include "platform/devices.h"
+#include "tests/support/counting_watch.h"
 #include "tests/support/expected_screen.h"
 #include "tests/support/recording_error_sink.h"
 #include "tests/support/scripted_console.h"
@@ -239,12 +240,6 @@ INSTANTIATE_TEST_SUITE_P(
 // A face that sees no line is told how many went by: the census counts the
 // same as when every line is shown.
 TEST(CountPageBreaks, CountedLinesGiveTheCensusOfLinesOneByOne) {
-  class Counting final : public JobWatch {
-   public:
-    bool TakesCounts() const override { return true; }
-    void ReadCount(std::size_t lines, std::int64_t) override { counted += lines; }
-    std::size_t counted = 0;
-  };
   std::mt19937 random(20261225);
   const std::string pieces[] = {"text line\r\n", "tab\tbed\r\n", "\f\r\n", "a\fb\r\n", "lone\r", "feed\n",
                                 std::string("nul\0\r\n", 6), std::string(300, 'x') + "\r\n"};
@@ -270,7 +265,7 @@ TEST(CountPageBreaks, CountedLinesGiveTheCensusOfLinesOneByOne) {
       return std::make_pair(census.breakCount, census.lineCount);
     };
     JobWatch everyLine;
-    Counting counting;
+    testing::CountingWatch counting;
     ASSERT_EQ(census(counting), census(everyLine));
     counted += counting.counted;
   }

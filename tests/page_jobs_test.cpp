@@ -20,6 +20,7 @@
 #include "platform/channels.h"
 #include "platform/devices.h"
 #include "platform/signals.h"
+#include "tests/support/counting_watch.h"
 #include "tests/support/expected_screen.h"
 #include "tests/support/failing_file_io.h"
 #include "tests/support/recording_error_sink.h"
@@ -377,12 +378,6 @@ TEST_F(PageJobs, EveryKindOfSourceGivesItsLinesToEveryJob) {
 // a face that is shown each line, across blocks of the source, full blocks
 // of the new file and the printer's sends, page ends and chosen ranges.
 TEST_F(PageJobs, LinesCopiedInOneGoWriteWhatLinesOneByOneWrite) {
-  class Counting final : public JobWatch {
-   public:
-    bool TakesCounts() const override { return true; }
-    void ReadCount(std::size_t lines, std::int64_t) override { counted += lines; }
-    std::size_t counted = 0;
-  };
   std::mt19937 random(20261225);
   const std::string pieces[] = {"\f", "\t", "\r", "\n", std::string(1, '\0'), std::string(90, 'w')};
   const auto source = [&](bool linuxText) {
@@ -432,7 +427,7 @@ TEST_F(PageJobs, LinesCopiedInOneGoWriteWhatLinesOneByOneWrite) {
           return Read(rule.printer ? "printer" : "out.txt");
         };
         JobWatch everyLine;
-        Counting counting;
+        testing::CountingWatch counting;
         const std::string expected = output(everyLine);
         const std::string written = output(counting);
         const auto differs = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());

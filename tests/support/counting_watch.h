@@ -1,0 +1,19 @@
+// A watch that, as the command line's does, takes plain lines by their
+// count, and adds up how many it was told of so.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "jobs/job_watch.h"
+
+namespace folimatic::testing {
+
+class CountingWatch final : public JobWatch {
+ public:
+  bool TakesCounts() const override { return true; }
+  void ReadCount(std::size_t lines, std::int64_t) override { counted += lines; }
+  std::size_t counted = 0;
+};
+
+}  // namespace folimatic::testing
