@@ -28,25 +28,10 @@ struct EndBits {
   std::uint64_t controls = 0;
 };
 
-#if defined(__SSE2__)
-EndBits EndBitsBy16(const char* at) {
-  const __m128i lf = _mm_set1_epi8(10);
-  const __m128i cr = _mm_set1_epi8(13);
-  const __m128i top = _mm_set1_epi8(31);
-  EndBits bits;
-  for (int part = 0; part < 4; ++part) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-    const auto put = [part](std::uint64_t& into, __m128i equal) {
-      into |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(equal))} << (16 * part);
-    };
-    put(bits.feeds, _mm_cmpeq_epi8(bytes, lf));
-    put(bits.crs, _mm_cmpeq_epi8(bytes, cr));
-    // a byte is below 32 exactly when max(byte, 31) == 31
-    put(bits.controls, _mm_cmpeq_epi8(_mm_max_epu8(bytes, top), top));
-  }
-  return bits;
-}
+// Three looks at the same 64 bytes, which stay at hand.
+EndBits EndBitsBy16(const char* at) { return {ByteBits64(at, 10), ByteBits64(at, 13), ControlBits64(at)}; }
 
+#if defined(__SSE2__)
 // The same 32 bytes at a time, where the processor can.
 [[gnu::target("avx2")]] EndBits EndBitsBy32(const char* at) {
   const __m256i lf = _mm256_set1_epi8(10);
@@ -67,8 +52,6 @@ EndBits EndBitsBy16(const char* at) {
   }
   return bits;
 }
-#else
-EndBits EndBitsBy16(const char* at) { return {ByteBits64(at, 10), ByteBits64(at, 13), ControlBits64(at)}; }
 #endif
 
 // The lines counted from `start` in `data` as CountRun counts them, 64
@@ -139,7 +122,7 @@ std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText,
                            CountLimits limits) {
   return CountLinesBy16(data, start, linuxText, longest, limits);
 }
-bool Has32ByteCompares() { return false; }
+bool Has32ByteCompares() { return __builtin_cpu_supports("avx2"); }
 #endif
 
 }  // namespace
