@@ -41,6 +41,15 @@ class PrinterBytes {
     size_ += count;
   }
   void Append(char byte) { data_[size_++] = byte; }
+  // The first `count` bytes (fewer than kShortLine) of the kShortLine at
+  // `from`, in one copy of a fixed size: the bytes after them are left for
+  // the next append. Room for kShortLine more bytes is made first.
+  static constexpr std::size_t kShortLine = 96;
+  void AppendShort(const char* from, std::size_t count) {
+    char* const to = data_.get() + size_;
+    for (std::size_t at = 0; at < kShortLine; at += 16) std::memcpy(to + at, from + at, 16);
+    size_ += count;
+  }
   // Up to 16 blanks.
   void AppendBlanks(std::size_t count) {
     std::memset(data_.get() + size_, ' ', kSpare);
@@ -98,15 +107,22 @@ class PrinterLayout {
     if (column_ != 0) return 0;
     constexpr auto kLine = static_cast<std::size_t>(kWidth);
     const std::size_t indent = zoned ? kZoneWidth : 0;
+    static_assert(kLine < PrinterBytes::kShortLine);
     std::size_t lines = 0;
     for (; lines < run.lines; ++lines) {
       const std::size_t size = run.lengths[lines];
       const std::size_t bytes = indent + size + 4;
-      if (size >= kLine || out.size() + bytes >= limit || !out.HasRoom(bytes)) break;
+      if (size >= kLine || out.size() + bytes >= limit || !out.HasRoom(bytes + PrinterBytes::kShortLine)) break;
       out.AppendBlanks(indent);
       // a line that does not fit behind the zone starts on the next
       if (indent + size > kLine) out.AppendLineEnd();
-      out.Append(run.text.data() + run.starts[lines], size);
+      // (the run's last lines have fewer bytes after them than that copy)
+      const std::size_t start = run.starts[lines];
+      if (start + PrinterBytes::kShortLine <= run.text.size()) {
+        out.AppendShort(run.text.data() + start, size);
+      } else {
+        out.Append(run.text.data() + start, size);
+      }
       out.AppendLineEnd();
       // one that fills the printer's line ends it before its own end
       if (indent + size == kLine) out.AppendLineEnd();
