@@ -20,19 +20,22 @@ void LineBlockWriter::Start(int fd, bool regular, off_t start, bool appends, boo
   committed_ = start;
   appends_ = appends;
   if (!regular && !shared) MakeNonBlocking(fd);
-  filling_.reset(new char[kBlockSize]);
-  if (regular && (behind_ = WriteBehind::Start(io_, fd))) other_.reset(new char[kBlockSize]);
+  blocks_[0].reset(new char[kBlockSize]);
+  filling_ = blocks_[0].get();
+  if (regular && (behind_ = WriteBehind::Start(io_, fd))) {
+    for (std::size_t i = 1; i < kBlocks; ++i) blocks_[i].reset(new char[kBlockSize]);
+  }
 }
 
 void LineBlockWriter::Stop() noexcept {
   behind_.reset();  // first: its thread may still hold a block
-  filling_.reset();
-  other_.reset();
+  for (auto& block : blocks_) block.reset();
+  filling_ = nullptr;
   fd_ = -1;
-  regular_ = givingUp_ = onThread_ = longLine_ = false;
+  regular_ = givingUp_ = longLine_ = resume_ = false;
   appends_ = true;
   committed_ = 0;
-  used_ = lineEnd_ = done_ = 0;
+  used_ = lineEnd_ = done_ = fillingAt_ = pending_ = onThread_ = 0;
   first_ = second_ = {};
 }
 
@@ -65,11 +68,15 @@ int LineBlockWriter::Failed(int error) {
 }
 
 int LineBlockWriter::FinishUnit() {
-  if (onThread_) {
+  if (!UnitHere() && onThread_ > 0) {
     const WriteBehind::Outcome outcome = behind_->Wait();
-    onThread_ = false;
-    done_ += outcome.written;
-    if (outcome.error != 0) return Failed(outcome.error);
+    --onThread_;
+    first_ = {blocks_[Oldest()].get(), sizes_[Oldest()]};
+    done_ = outcome.written;
+    if (outcome.error != 0) {
+      resume_ = true;
+      return Failed(outcome.error);
+    }
   }
   const std::size_t size = first_.size() + second_.size();
   while (done_ < size) {
@@ -81,11 +88,16 @@ int LineBlockWriter::FinishUnit() {
     done_ += count;
   }
   committed_ += static_cast<off_t>(size);
-  if (size > 0 && first_.data() == filling_.get()) {
+  if (size > 0 && first_.data() == filling_) {
     // written here from the head of the filling block: the rest moves up
     used_ -= size;
-    if (used_ > 0) std::memmove(filling_.get(), filling_.get() + size, used_);
+    if (used_ > 0) std::memmove(filling_, filling_ + size, used_);
     lineEnd_ = lineEnd_ > size ? lineEnd_ - size : 0;
+  } else if (pending_ > onThread_) {
+    // the oldest block on its way is out
+    --pending_;
+    if (resume_) behind_->Resume();
+    resume_ = false;
   }
   first_ = second_ = {};
   done_ = 0;
@@ -94,23 +106,32 @@ int LineBlockWriter::FinishUnit() {
 }
 
 int LineBlockWriter::WriteHere(std::size_t size) {
-  first_ = {filling_.get(), size};
+  first_ = {filling_, size};
   done_ = 0;
   return FinishUnit();
 }
 
 int LineBlockWriter::Ship() {
-  if (const int error = FinishUnit()) return error;
+  // the unit here first, then room in the ring
+  if (UnitHere()) {
+    if (const int error = FinishUnit()) return error;
+  }
+  while (pending_ >= WriteBehind::kMostInHand) {
+    if (const int error = FinishUnit()) return error;
+  }
   const std::size_t size = lineEnd_ > 0 ? lineEnd_ : used_ == kBlockSize ? used_ : 0;
   if (size == 0) return 0;
   if (!behind_) return WriteHere(size);
-  std::swap(filling_, other_);
-  first_ = {other_.get(), size};
-  onThread_ = true;
-  behind_->Hand(other_.get(), size);
+  char* const shipped = filling_;
+  sizes_[fillingAt_] = size;
+  behind_->Hand(shipped, size);
+  ++pending_;
+  ++onThread_;
+  fillingAt_ = (fillingAt_ + 1) % kBlocks;
+  filling_ = blocks_[fillingAt_].get();
   // the line not yet whole starts the block that fills next
   used_ -= size;
-  if (used_ > 0) std::memcpy(filling_.get(), other_.get() + size, used_);
+  if (used_ > 0) std::memcpy(filling_, shipped + size, used_);
   lineEnd_ = 0;
   return 0;
 }
@@ -162,7 +183,7 @@ int LineBlockWriter::Put(const char* data, std::size_t size, std::size_t& taken)
   }
   taken = std::min(size, kBlockSize - used_);
   if (taken == 0) return 0;
-  std::memcpy(filling_.get() + used_, data, taken);
+  std::memcpy(filling_ + used_, data, taken);
   if (const void* feed = ::memrchr(data, '\n', taken)) {
     lineEnd_ = used_ + static_cast<std::size_t>(static_cast<const char*>(feed) - data) + 1;
   }
@@ -171,7 +192,9 @@ int LineBlockWriter::Put(const char* data, std::size_t size, std::size_t& taken)
 }
 
 int LineBlockWriter::WriteOut() {
-  if (const int error = FinishUnit()) return error;
+  while (UnitHere() || pending_ > 0) {
+    if (const int error = FinishUnit()) return error;
+  }
   // up to the last line end, then a line not yet ended, if there is one
   if (lineEnd_ > 0) {
     if (const int error = WriteHere(lineEnd_)) return error;
@@ -185,24 +208,40 @@ void LineBlockWriter::Abandon() noexcept {
   if (longLine_) {
     // the caller's line is let go of; what went out of it is taken back
     whole = done_ == 0;
-  } else if (onThread_) {
-    const WriteBehind::Outcome outcome = behind_->Wait();
-    onThread_ = false;
-    done_ += outcome.written;
-    whole = WriteQuietly(io_, fd_, first_.data(), first_.size(), done_);
-    if (whole) {
-      committed_ += static_cast<off_t>(first_.size());
-      std::size_t done = 0;
-      whole = WriteQuietly(io_, fd_, filling_.get(), used_, done);
-    }
   } else {
-    // a unit written here is the head of the filling block
-    whole = WriteQuietly(io_, fd_, filling_.get(), used_, done_);
+    // the blocks on their way in turn, the oldest first
+    while (whole && (pending_ > 0 || UnitHere()) && first_.data() != filling_) {
+      if (!UnitHere()) {
+        const WriteBehind::Outcome outcome = behind_->Wait();
+        --onThread_;
+        first_ = {blocks_[Oldest()].get(), sizes_[Oldest()]};
+        done_ = outcome.written;
+      }
+      whole = WriteQuietly(io_, fd_, first_.data(), first_.size(), done_);
+      if (!whole) break;
+      committed_ += static_cast<off_t>(first_.size());
+      --pending_;
+      first_ = {};
+      done_ = 0;
+      behind_->Resume();
+    }
+    // then the filling block, of which a unit written here is the head
+    if (whole) {
+      if (first_.data() != filling_) done_ = 0;
+      whole = WriteQuietly(io_, fd_, filling_, used_, done_);
+    }
   }
   if (!whole) CutBack();
+  // a thread that stopped at a failure writes nothing of what it holds,
+  // and the next blocks go out as usual
+  if (onThread_ > 0) {
+    behind_.reset();
+  } else if (behind_) {
+    behind_->Resume();
+  }
   first_ = second_ = {};
-  used_ = lineEnd_ = done_ = 0;
-  longLine_ = false;
+  used_ = lineEnd_ = done_ = pending_ = onThread_ = 0;
+  longLine_ = resume_ = false;
 }
 
 }  // namespace folimatic

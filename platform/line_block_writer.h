@@ -18,8 +18,8 @@ namespace folimatic {
 // The bytes go out in units that end on a line end: a block up to its last
 // line feed (a block with none goes whole), or a line longer than a block
 // together with its end. A regular file's full blocks are written on the
-// writing thread while the next one fills. The writer keeps the file's
-// length at the end of the last unit that went out whole; when a write
+// writing thread, in order, while the next ones fill. The writer keeps the
+// file's length at the end of the last unit that went out whole; when a write
 // fails, a regular file is cut back to it and the unit is written again
 // from its start, so the file holds whole lines, in order, whatever fails.
 //
@@ -30,7 +30,7 @@ namespace folimatic {
 // abandoned; nothing is lost or written twice.
 class LineBlockWriter {
  public:
-  static constexpr std::size_t kBlockSize = 1024 * 1024;
+  static constexpr std::size_t kBlockSize = 512 * 1024;
 
   explicit LineBlockWriter(FileIo& io) : io_(io) {}
   ~LineBlockWriter() { Stop(); }
@@ -85,20 +85,27 @@ class LineBlockWriter {
   void Abandon() noexcept;
 
  private:
+  // The block that fills and those on their way: as many as the writing
+  // thread may hold.
+  static constexpr std::size_t kBlocks = WriteBehind::kMostInHand + 1;
+
   void Copy(std::string_view bytes) {
     if (bytes.empty()) return;  // an empty text may have no storage at all
-    std::memcpy(filling_.get() + used_, bytes.data(), bytes.size());
+    std::memcpy(filling_ + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
   // The filling block up to its last line end (all of it when it holds
-  // none and is full) on its way: to the writing thread, whose block fills
-  // next from the line not yet whole, or written here.
+  // none and is full) on its way: to the writing thread, the next block of
+  // the ring filling from the line not yet whole, or written here.
   int Ship();
   // The unit [0, size) of the filling block written here.
   int WriteHere(std::size_t size);
-  // Waits for the unit in hand and writes here what a failed write left of
-  // it; the unit is then out.
+  // The oldest unit not yet out: waited for when it is on the thread, and
+  // what a failed write left of it written here; the unit is then out.
   int FinishUnit();
+  bool UnitHere() const { return !first_.empty() || !second_.empty(); }
+  // The oldest block of the ring on its way.
+  std::size_t Oldest() const { return (fillingAt_ + kBlocks - pending_) % kBlocks; }
   // After a failed write: the unit is to be written again from its start
   // when the file could be cut back to it.
   int Failed(int error);
@@ -113,22 +120,27 @@ class LineBlockWriter {
   bool givingUp_ = false;
   // The file's length up to the end of the last unit that went out whole.
   off_t committed_ = 0;
-  // The block that fills: [0, used_), its last line ending at lineEnd_.
-  std::unique_ptr<char[]> filling_;
+  // The ring of blocks: the one that fills, [0, used_) of it, its last
+  // line ending at lineEnd_; before it the `pending_` blocks on their way,
+  // the last `onThread_` of them still with the thread, each with its size.
+  std::unique_ptr<char[]> blocks_[kBlocks];
+  std::size_t sizes_[kBlocks] = {};
+  std::size_t fillingAt_ = 0;
+  char* filling_ = nullptr;
   std::size_t used_ = 0;
   std::size_t lineEnd_ = 0;
-  // The unit going out: `first` then `second` (the end of a line longer
+  std::size_t pending_ = 0;
+  std::size_t onThread_ = 0;
+  // The unit written here: `first` then `second` (the end of a line longer
   // than a block), of which `done` bytes went out. It is the head of the
-  // filling block when written here, the other block on the thread, or a
-  // line longer than a block, the caller's.
+  // filling block, the oldest block on its way after its write on the
+  // thread failed, or a line longer than a block, the caller's.
   std::string_view first_;
   std::string_view second_;
   std::size_t done_ = 0;
-  bool onThread_ = false;
   bool longLine_ = false;
-  // The block on the writing thread. Last, so that the thread goes first:
-  // it may still hold a block.
-  std::unique_ptr<char[]> other_;
+  bool resume_ = false;  // the thread waits for the unit here
+  // Last, so that the thread goes first: it may still hold a block.
   std::unique_ptr<WriteBehind> behind_;
 };
 

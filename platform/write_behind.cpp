@@ -32,8 +32,7 @@ std::unique_ptr<WriteBehind> WriteBehind::Start(FileIo& io, int fd) {
 WriteBehind::~WriteBehind() {
   if (!thread_.joinable()) return;  // Start could not start it
   {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !inHand_; });
+    const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
@@ -43,31 +42,36 @@ WriteBehind::~WriteBehind() {
 void WriteBehind::Hand(const char* data, std::size_t size) {
   {
     const std::lock_guard lock(mutex_);
-    data_ = data;
-    size_ = size;
-    outcome_ = {};
-    inHand_ = true;
+    slots_[handed_ % kMostInHand] = Slot{data, size, {}};
+    ++handed_;
   }
   changed_.notify_all();
 }
 
 WriteBehind::Outcome WriteBehind::Wait() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !inHand_; });
-  return outcome_;
+  changed_.wait(lock, [this] { return written_ > waited_; });
+  return slots_[waited_++ % kMostInHand].outcome;
+}
+
+void WriteBehind::Resume() {
+  {
+    const std::lock_guard lock(mutex_);
+    halted_ = false;
+  }
+  changed_.notify_all();
 }
 
 void WriteBehind::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return inHand_ || stopping_; });
-    if (!inHand_) return;
-    const char* const data = data_;
-    const std::size_t size = size_;
+    changed_.wait(lock, [this] { return stopping_ || (!halted_ && written_ < handed_); });
+    if (stopping_) return;
+    const Slot slot = slots_[written_ % kMostInHand];
     lock.unlock();
     Outcome outcome;
-    while (outcome.written < size) {
-      const ssize_t count = io_.Write(fd_, data + outcome.written, size - outcome.written);
+    while (outcome.written < slot.size) {
+      const ssize_t count = io_.Write(fd_, slot.data + outcome.written, slot.size - outcome.written);
       if (count > 0) {
         outcome.written += static_cast<std::size_t>(count);
       } else if (count < 0 && errno == EINTR) {
@@ -78,8 +82,8 @@ void WriteBehind::Run() {
       }
     }
     lock.lock();
-    outcome_ = outcome;
-    inHand_ = false;
+    slots_[written_++ % kMostInHand].outcome = outcome;
+    if (outcome.error != 0) halted_ = true;
     changed_.notify_all();
   }
 }

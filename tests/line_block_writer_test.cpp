@@ -56,6 +56,7 @@ TEST(LineBlockWriter, AFailedWriteLeavesWholeLinesAndItsRetryTheWholeText) {
   const Case cases[] = {
       {"lines, a block on the thread fails", "", Lines(3 * kBlock), PutLines, 1},
       {"lines, the last block fails", "", Lines(kBlock + kBlock / 4), PutLines, 2},
+      {"lines, a block fails with the next ones handed behind it", "", Lines(8 * kBlock), PutLines, 3},
       {"a line longer than a block fails",
        Lines(1000),
        longLine,
@@ -122,11 +123,14 @@ TEST(LineBlockWriter, AbandonedAfterAFailureKeepsTheWholeLinesBeforeIt) {
   TempFolder folder("line-block-writer-", TempFolder::Cwd::Keep);
   const std::string before = Lines(1000);
   const std::string longLine(kBlock + 10, 'y');
+  enum class Failing { LongLine, Block, BlocksOnTheThread };
   struct Abandoned {
     const char* name;
-    bool longLine;
+    Failing failing;
   };
-  for (const Abandoned& c : {Abandoned{"a line longer than a block", true}, Abandoned{"a block", false}}) {
+  for (const Abandoned& c : {Abandoned{"a line longer than a block", Failing::LongLine},
+                             Abandoned{"a block", Failing::Block},
+                             Abandoned{"blocks handed to the thread", Failing::BlocksOnTheThread}}) {
     SCOPED_TRACE(c.name);
     const std::string path = folder.PathOf("out.txt");
     folder.Write(path, "");
@@ -146,11 +150,24 @@ TEST(LineBlockWriter, AbandonedAfterAFailureKeepsTheWholeLinesBeforeIt) {
       while (at < before.size()) ASSERT_EQ(PutLines(writer, before, at), 0);
       ASSERT_EQ(writer.WriteOut(), 0);
       failing = true;
-      if (c.longLine) {
-        EXPECT_EQ(writer.PutLine(longLine, "\r\n"), ENOSPC);
-      } else {
-        EXPECT_TRUE(writer.PutQuickly("more", "\r\n"));
-        EXPECT_EQ(writer.WriteOut(), ENOSPC);
+      switch (c.failing) {
+        case Failing::LongLine:
+          EXPECT_EQ(writer.PutLine(longLine, "\r\n"), ENOSPC);
+          break;
+        case Failing::Block:
+          EXPECT_TRUE(writer.PutQuickly("more", "\r\n"));
+          EXPECT_EQ(writer.WriteOut(), ENOSPC);
+          break;
+        case Failing::BlocksOnTheThread: {
+          // the first failure is met while the next blocks wait behind it
+          const std::string more = Lines(8 * kBlock);
+          at = 0;
+          int error = 0;
+          while (at < more.size() && (error = PutLines(writer, more, at)) == 0) {
+          }
+          EXPECT_EQ(error, ENOSPC);
+          break;
+        }
       }
       writer.Abandon();
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/folimatic.h"
+#include "platform/line_block_writer.h"
 #include "platform/signals.h"
 #include "tests/support/failing_file_io.h"
 #include "tests/support/scripted_console.h"
@@ -147,7 +148,8 @@ TEST_P(WriteFailures, StopAtTheirStepWithWholeLines) {
       path = mount_ + "/out";
       break;
     case Fault::FileSizeLimit:
-      limit.emplace(1536 * 1024);  // in the middle of the second block
+      // in the middle of the second block, met while the job still writes
+      limit.emplace(LineBlockWriter::kBlockSize * 3 / 2);
       break;
     case Fault::DeviceFull:
       path = "/dev/full";
