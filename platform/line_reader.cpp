@@ -102,10 +102,8 @@ template <EndBits (*Bits)(const char*)>
     crBefore = crs >> 63;
     base += 64;
     from = ~std::uint64_t{0};
-    if (ends == 0 || longest < 128) continue;
-    // Then, while every 64 bytes hold an end and nothing that stops the
-    // count, no line is longer than 128 bytes: only the ends are counted.
-    std::size_t lastEnd = 0;
+    // Then, while 64 bytes hold nothing that stops the count, their ends
+    // are counted; a line is measured only when it may be too long.
     for (; byteEnd - base >= 64; base += 64) {
       const EndBits whole = Bits(data + base);
       std::uint64_t odd = whole.controls & ~whole.feeds;
@@ -113,12 +111,15 @@ template <EndBits (*Bits)(const char*)>
         odd = (odd & ~whole.crs) | (whole.feeds ^ ((whole.crs << 1) | crBefore));
       }
       const auto wholeCount = static_cast<std::size_t>(__builtin_popcountll(whole.feeds));
-      if (odd != 0 || whole.feeds == 0 || wholeCount >= limits.lines - lines) break;
+      if (odd != 0 || wholeCount >= limits.lines - lines) break;
+      if (base + 63 - start > longest && whole.feeds != 0 &&
+          base + static_cast<std::size_t>(__builtin_ctzll(whole.feeds)) + 1 - endSize - start > longest) {
+        break;
+      }
       lines += wholeCount;
-      lastEnd = base + 63 - static_cast<std::size_t>(__builtin_clzll(whole.feeds));
+      if (whole.feeds != 0) start = base + 64 - static_cast<std::size_t>(__builtin_clzll(whole.feeds));
       crBefore = whole.crs >> 63;
     }
-    if (lastEnd != 0) start = lastEnd + 1;
   }
   return lines;
 }
