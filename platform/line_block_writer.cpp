@@ -67,12 +67,17 @@ int LineBlockWriter::Failed(int error) {
   return error;
 }
 
+WriteBehind::Outcome LineBlockWriter::TakeFromThread() {
+  const WriteBehind::Outcome outcome = behind_->Wait();
+  --onThread_;
+  first_ = {blocks_[Oldest()].get(), sizes_[Oldest()]};
+  done_ = outcome.written;
+  return outcome;
+}
+
 int LineBlockWriter::FinishUnit() {
   if (!UnitHere() && onThread_ > 0) {
-    const WriteBehind::Outcome outcome = behind_->Wait();
-    --onThread_;
-    first_ = {blocks_[Oldest()].get(), sizes_[Oldest()]};
-    done_ = outcome.written;
+    const WriteBehind::Outcome outcome = TakeFromThread();
     if (outcome.error != 0) {
       resume_ = true;
       return Failed(outcome.error);
@@ -211,12 +216,7 @@ void LineBlockWriter::Abandon() noexcept {
   } else {
     // the blocks on their way in turn, the oldest first
     while (whole && (pending_ > 0 || UnitHere()) && first_.data() != filling_) {
-      if (!UnitHere()) {
-        const WriteBehind::Outcome outcome = behind_->Wait();
-        --onThread_;
-        first_ = {blocks_[Oldest()].get(), sizes_[Oldest()]};
-        done_ = outcome.written;
-      }
+      if (!UnitHere()) TakeFromThread();  // (a failure is met by the write here)
       whole = WriteQuietly(io_, fd_, first_.data(), first_.size(), done_);
       if (!whole) break;
       committed_ += static_cast<off_t>(first_.size());

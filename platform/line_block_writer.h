@@ -104,6 +104,9 @@ class LineBlockWriter {
   // what a failed write left of it written here; the unit is then out.
   int FinishUnit();
   bool UnitHere() const { return !first_.empty() || !second_.empty(); }
+  // The oldest block on the thread, waited for, made the unit here with
+  // what of it went out; how its write ended.
+  WriteBehind::Outcome TakeFromThread();
   // The oldest block of the ring on its way.
   std::size_t Oldest() const { return (fillingAt_ + kBlocks - pending_) % kBlocks; }
   // After a failed write: the unit is to be written again from its start

@@ -140,7 +140,7 @@ std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText,
                            CountLimits limits) {
   return CountLinesBy16(data, start, linuxText, longest, limits);
 }
-bool Has32ByteCompares() { return __builtin_cpu_supports("avx2"); }
+bool Has32ByteCompares() { return false; }
 #endif
 
 }  // namespace
