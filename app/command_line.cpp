@@ -197,14 +197,15 @@ class ScriptWatch final : public JobWatch {
     page_ = page;
     if (progress_.Due()) Show();
   }
-  void ReadRun(const LineRun& run, std::int64_t page, RunHooks) override { ReadCount(run.lines, page); }
+  void ReadRun(const LineRun& run, std::int64_t page, RunHooks) override { Went(run.lines, page); }
   bool TakesCounts() const override { return true; }
-  void ReadCount(std::size_t lines, std::int64_t page) override {
+  void ReadCount(const CountedLines& counted, std::int64_t page) override { Went(counted.lines, page); }
+
+ private:
+  void Went(std::size_t lines, std::int64_t page) {
     page_ = page;
     if (progress_.Due(lines)) Show();
   }
-
- private:
   void Show() {
     const SourceProgress read = channels_.Progress();
     std::string text = "folimatic: " + name_ + ": ";

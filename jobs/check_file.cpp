@@ -36,9 +36,9 @@ Census CountPageBreaks(Channels& channels, JobWatch& watch) {
     // plain lines hold no break: those at hand are counted in one go, and
     // when no one looks at them they are only counted
     if (counts) {
-      if (const std::size_t lines = channels.CountRun(kSourceChannel).lines; lines > 0) {
-        census.lineCount += static_cast<std::int64_t>(lines);
-        watch.ReadCount(lines, census.breakCount + 1);
+      if (const CountedLines counted = channels.CountRun(kSourceChannel); counted.lines > 0) {
+        census.lineCount += static_cast<std::int64_t>(counted.lines);
+        watch.ReadCount(counted, census.breakCount + 1);
         continue;
       }
     }
@@ -87,7 +87,8 @@ std::string AskFileName(Console& console, const name_completion::NameCompleter& 
   return console.AskName("    What is the file name and path to Read  ", names);
 }
 
-// The break counter before every read and the panel for every line.
+// The break counter before every read and the panel for every line (lines
+// counted in one go are found in their bytes only when someone may look).
 class CensusScreen final : public JobWatch {
  public:
   explicit CensusScreen(Console& console) : screen_(console) {}
@@ -108,6 +109,12 @@ class CensusScreen final : public JobWatch {
     breaks_ = page - 1;
     screen_.PageCounter(breaks_, kCounterColumn);
     screen_.PanelRun(run, kPanelWidth, PanelVariant::Advancing, previewRow_);
+  }
+  bool TakesCounts() const override { return true; }
+  void ReadCount(const CountedLines& counted, std::int64_t page) override {
+    breaks_ = page - 1;
+    screen_.PageCounter(breaks_, kCounterColumn);
+    screen_.PanelCounted(counted, kPanelWidth, PanelVariant::Advancing, previewRow_);
   }
 
   void LettingGoOfRuns() override { screen_.LettingGoOfRuns(); }

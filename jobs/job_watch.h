@@ -56,14 +56,14 @@ class JobWatch : public RunKeeper {
       }
     }
   }
-  // Whether the face is content to be told how many plain lines went by
-  // (ReadCount) where it would be shown no line of them: a job may then
-  // count them without taking each line.
+  // Whether the face is content to be told of plain lines by their bytes
+  // and their number (ReadCount) where it would be shown each of them: a job
+  // may then count them without taking each line.
   virtual bool TakesCounts() const { return false; }
-  // `lines` plain lines read in one go, all on `page`, told only by their
-  // number (when the face TakesCounts).
-  virtual void ReadCount(std::size_t lines, std::int64_t page) {
-    static_cast<void>(lines);
+  // Plain lines read in one go, all on `page`, told as they were counted
+  // (when the face TakesCounts).
+  virtual void ReadCount(const CountedLines& counted, std::int64_t page) {
+    static_cast<void>(counted);
     static_cast<void>(page);
   }
   // The line's page is known after the job's page rule.

@@ -47,9 +47,9 @@ void WriteLinesOfRun(LineRun run, std::int64_t page, JobWatch& watch, RunHooks e
 template <typename Copy>
 std::size_t CopyCountedLines(Channels& channels, JobWatch& watch, std::int64_t page, bool chosen, CountLimits limits,
                              Copy copy) {
-  const std::size_t lines = chosen ? copy(limits) : channels.CountRun(kSourceChannel, limits).lines;
-  if (lines > 0) watch.ReadCount(lines, page);
-  return lines;
+  const CountedLines counted = chosen ? copy(limits) : channels.CountRun(kSourceChannel, limits);
+  if (counted.lines > 0) watch.ReadCount(counted, page);
+  return counted.lines;
 }
 
 // How many lines of a run the jobs that cut pages by a line count take

@@ -2,6 +2,8 @@
 // the console catches up.
 #include "jobs/loop_screen.h"
 
+#include <string.h>  // memrchr
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -48,6 +50,33 @@ std::optional<std::string_view> WithTabsAsBlanks(std::string_view text, char* in
     shown += blanks;
   }
   return std::string_view(into, shown);
+}
+
+// Calls `line(start, end)` for each line of `bytes`, whose 10 is at `end`,
+// from the last back while it answers true. The 10s are found 64 bytes at a
+// time, and the lines of each 64 bytes follow from their bits alone.
+template <typename Line>
+void EachLineBack(std::string_view bytes, Line&& line) {
+  const char* const data = bytes.data();
+  std::size_t end = bytes.size() - 1;  // the last line's 10
+  std::size_t low = end;               // the 10s before low are still to find
+  while (low >= 64) {
+    low -= 64;
+    for (std::uint64_t bits = ByteBits64(data + low, '\n'); bits != 0;) {
+      const int top = 63 - __builtin_clzll(bits);
+      bits ^= std::uint64_t{1} << top;
+      const std::size_t ten = low + static_cast<std::size_t>(top);
+      if (!line(ten + 1, end)) return;
+      end = ten;
+    }
+  }
+  // the first bytes, fewer than 64
+  while (const void* found = ::memrchr(data, '\n', low)) {
+    const auto ten = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    if (!line(ten + 1, end)) return;
+    end = low = ten;
+  }
+  line(0, end);
 }
 
 }  // namespace
@@ -164,12 +193,37 @@ void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, s
     for (std::size_t i = 0; i < run.lines; ++i) Panel(run.At(i), width, variant, previewRow);
     return;
   }
+  NoteRun(run, false, width, variant, previewRow);
+}
+
+void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVariant variant, std::int16_t& previewRow) {
+  Begin();
+  if (counted.lines == 0) return;
+  // (the walk back knows the rows of the advancing panel only)
+  if (counted.utf8 || variant != PanelVariant::Advancing || previewRow < kFirstPreviewRow ||
+      previewRow > kLastPreviewRow || width > kWidest || width < 0) {
+    std::string_view rest = counted.bytes;
+    for (std::size_t i = 0; i < counted.lines; ++i) {
+      const std::size_t end = rest.find('\n');
+      std::string_view text = rest.substr(0, end);
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      Panel(SourceLine{text, !counted.utf8, counted.utf8, {}}, width, variant, previewRow);
+      rest.remove_prefix(end + 1);
+    }
+    return;
+  }
+  NoteRun(LineRun{counted.bytes, nullptr, nullptr, counted.lines}, true, width, variant, previewRow);
+}
+
+void LoopScreen::NoteRun(const LineRun& run, bool counted, int width, PanelVariant variant,
+                         std::int16_t& previewRow) {
   // bytes over UTF-8 lines: those go first
   if (utf8Noted_ > 0) DrawNow();
   NotePanel();
   if (runsNoted_ > 0 && (runsNoted_ == kRunsNoted || width != runWidth_ || variant != runVariant_)) PutRunsInRows();
   const int start = previewRow - kFirstPreviewRow;
-  runs_[runsNoted_++] = NotedRun{run, start};
+  runs_[runsNoted_++] = NotedRun{run, start, counted};
+  if (counted) ++countedNoted_;
   runWidth_ = width;
   runVariant_ = variant;
   const RunRows::Rows last = RunRows{variant, start}.Of(run.lines - 1);
@@ -179,53 +233,100 @@ void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, s
   last_ = Last{Op::Move, kFirstPreviewRow + lastShown + 1, 1};
 }
 
+// The row shows of each line what the lines after it do not cover: the
+// runs from the last back, each from its last line on the row back through
+// the lines on it (every tenth, or with RepeatAtWrap every ninth, and on the
+// rows below the top never a line put at the top itself), until the row is
+// covered across the panel's width; nothing before shows then.
 void LoopScreen::PutRunsInRows() {
   if (runsNoted_ == 0) return;
-  for (int row = 0; row < kRowsOfPanel; ++row) PutRunsInRow(row);
+  int covered[kRowsOfPanel] = {};
+  for (int k = runsNoted_ - 1; k >= 0; --k) {
+    if (runs_[k].counted) {
+      LayCountedUnder(runs_[k], covered);
+    } else {
+      for (int row = 0; row < kRowsOfPanel; ++row) {
+        if (k >= putFrom_[row] && covered[row] < runWidth_) LayRunUnder(runs_[k], row, covered[row]);
+      }
+    }
+    if (std::all_of(std::begin(covered), std::end(covered), [&](int cells) { return cells == runWidth_; })) break;
+  }
   runsNoted_ = 0;
+  countedNoted_ = 0;
   std::fill(std::begin(putFrom_), std::end(putFrom_), 0);
 }
 
 void LoopScreen::PutRunsInRow(int row) {
+  // counted lines are found from their end back for every row at once
+  if (countedNoted_ > 0) {
+    PutRunsInRows();
+    return;
+  }
+  int covered = 0;
+  for (int k = runsNoted_ - 1; k >= putFrom_[row] && covered < runWidth_; --k) LayRunUnder(runs_[k], row, covered);
+  putFrom_[row] = runsNoted_;
+}
+
+void LoopScreen::LayRunUnder(const NotedRun& noted, int row, int& covered) {
   const int width = runWidth_;
   const bool repeats = runVariant_ == PanelVariant::RepeatAtWrap;
   const std::size_t stride = repeats ? kRowsOfPanel - 1 : kRowsOfPanel;
-  // The row shows of each line what the lines after it do not cover: the
-  // runs from the last back, each from its last line on the row back through
-  // the lines on it (every tenth, or with RepeatAtWrap every ninth, and on
-  // the rows below the top never a line put at the top itself), until the
-  // row is covered across the panel's width; nothing before shows then.
-  Row& copy = rows_[row];
-  int covered = 0;
-  for (int k = runsNoted_ - 1; k >= putFrom_[row] && covered < width; --k) {
-    const LineRun& run = runs_[k].run;
-    const int start = runs_[k].start;
-    const RunRows rows{runVariant_, start};
-    // the run's last line on the row: among its last twenty lines, which
-    // reach every row the run reaches
-    std::size_t last = SIZE_MAX;
-    for (std::size_t i = run.lines; i-- > 0 && run.lines - i <= 2 * kRowsOfPanel;) {
-      const RunRows::Rows at = rows.Of(i);
-      if (at.first == row || at.second == row) {
-        last = i;
-        break;
-      }
-    }
-    if (last == SIZE_MAX) continue;
-    const std::size_t lowest = repeats && start == 0 && row != 0 ? 1 : 0;
-    for (std::size_t i = last;; i -= stride) {
-      const int length = static_cast<int>(std::min<std::uint32_t>(run.lengths[i], static_cast<std::uint32_t>(width)));
-      if (length > covered) {
-        std::memcpy(copy.text + covered, run.text.data() + run.starts[i] + covered,
-                    static_cast<std::size_t>(length - covered));
-        copy.extent = std::max(copy.extent, length);
-        covered = length;
-        if (covered == width) break;
-      }
-      if (i < lowest + stride) break;
+  const LineRun& run = noted.run;
+  const RunRows rows{runVariant_, noted.start};
+  // the run's last line on the row: among its last twenty lines, which
+  // reach every row the run reaches
+  std::size_t last = SIZE_MAX;
+  for (std::size_t i = run.lines; i-- > 0 && run.lines - i <= 2 * kRowsOfPanel;) {
+    const RunRows::Rows at = rows.Of(i);
+    if (at.first == row || at.second == row) {
+      last = i;
+      break;
     }
   }
-  putFrom_[row] = runsNoted_;
+  if (last == SIZE_MAX) return;
+  Row& copy = rows_[row];
+  const std::size_t lowest = repeats && noted.start == 0 && row != 0 ? 1 : 0;
+  for (std::size_t i = last;; i -= stride) {
+    const int length = static_cast<int>(std::min<std::uint32_t>(run.lengths[i], static_cast<std::uint32_t>(width)));
+    if (length > covered) {
+      std::memcpy(copy.text + covered, run.text.data() + run.starts[i] + covered,
+                  static_cast<std::size_t>(length - covered));
+      copy.extent = std::max(copy.extent, length);
+      covered = length;
+      if (covered == width) break;
+    }
+    if (i < lowest + stride) break;
+  }
+}
+
+void LoopScreen::LayCountedUnder(const NotedRun& noted, int (&covered)[kRowsOfPanel]) {
+  // Counted lines are on the advancing panel, line i on row start + i (of
+  // ten): from the last line back, each found by the 10 that ends the line
+  // before it, for as long as a row they reach is not covered.
+  const int width = runWidth_;
+  const std::string_view bytes = noted.run.text;
+  // (no row holds lines newer than counted lines: with those noted, a row
+  // that takes a line on its own takes every run first, see PutRunsInRow)
+  int open = 0;
+  for (int row = 0; row < kRowsOfPanel; ++row) open += covered[row] < width ? 1 : 0;
+  if (open == 0) return;
+  int row = static_cast<int>((static_cast<std::size_t>(noted.start) + noted.run.lines - 1) % kRowsOfPanel);
+  EachLineBack(bytes, [&](std::size_t start, std::size_t end) {
+    if (covered[row] < width) {
+      const std::size_t stop = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
+      const int length = static_cast<int>(std::min(stop - start, static_cast<std::size_t>(width)));
+      if (length > covered[row]) {
+        Row& copy = rows_[row];
+        std::memcpy(copy.text + covered[row], bytes.data() + start + covered[row],
+                    static_cast<std::size_t>(length - covered[row]));
+        copy.extent = std::max(copy.extent, length);
+        covered[row] = length;
+        if (length == width) --open;
+      }
+    }
+    row = row == 0 ? kRowsOfPanel - 1 : row - 1;
+    return open > 0;
+  });
 }
 
 void LoopScreen::SetSameWidth(long long number) {

@@ -104,6 +104,9 @@ class LoopScreen final : public DeferredDrawing {
   // someone may look or it goes (LettingGoOfRuns), and then only what the
   // lines after it leave showing.
   void PanelRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow);
+  // The same for lines counted in one go: kept as a run is, and found from
+  // their end back only as far as what they leave showing.
+  void PanelCounted(const CountedLines& counted, int width, PanelVariant variant, std::int16_t& previewRow);
   // Before the runs shown go: what they show is put into the panel's rows.
   void LettingGoOfRuns() { PutRunsInRows(); }
   // True when a run of lines may be noted as a whole, each part once after
@@ -172,10 +175,19 @@ class LoopScreen final : public DeferredDrawing {
   void PanelSlowly(const SourceLine& line, int width, PanelVariant variant, std::int16_t& previewRow);
   // Before noting bytes in the panel's rows, which hold one colour.
   void NotePanel();
+  // A run (or counted lines) kept from `previewRow` on, and `previewRow`
+  // moved past it.
+  void NoteRun(const LineRun& run, bool counted, int width, PanelVariant variant, std::int16_t& previewRow);
   // The runs kept, into the panel's rows, or into one row (0 for the top)
   // before it takes a line.
   void PutRunsInRows();
   void PutRunsInRow(int row);
+  struct NotedRun;
+  // Of a run kept, what the runs after it leave showing, into `row` or
+  // (counted lines) into every row, with the cells of each row that the runs
+  // after it cover.
+  void LayRunUnder(const NotedRun& noted, int row, int& covered);
+  void LayCountedUnder(const NotedRun& noted, int (&covered)[kRowsOfPanel]);
   // One line shown at `row`, as ShowLine shows it.
   void ShowAt(int row, const SourceLine& line, int width);
   void ShowUtf8At(int row, const SourceLine& line, int width);
@@ -218,13 +230,16 @@ class LoopScreen final : public DeferredDrawing {
   // The runs shown since their lines were last put into the rows, from
   // `start` (previewRow's row), all of one width and variant, newer after
   // older; those from putFrom_[row] on are newer than what the row holds.
+  // Counted lines are kept as a run with its text and number of lines only.
   struct NotedRun {
     LineRun run;
     int start = 0;
+    bool counted = false;
   };
   static constexpr int kRunsNoted = 32;
   NotedRun runs_[kRunsNoted];
   int runsNoted_ = 0;
+  int countedNoted_ = 0;  // of them counted lines
   int putFrom_[kRowsOfPanel] = {};
   int runWidth_ = 0;
   PanelVariant runVariant_ = PanelVariant::Advancing;

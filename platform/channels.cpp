@@ -156,30 +156,30 @@ std::size_t Channels::WriteRunQuietly(int channel, const LineRun& run) {
   return newFiles_[static_cast<std::size_t>(channel)]->WriteRunQuietly(run, NewFileLineEnd());
 }
 
-std::size_t Channels::CopyRunQuietly(int from, int to, CountLimits limits) {
+CountedLines Channels::CopyRunQuietly(int from, int to, CountLimits limits) {
   LineReader* const reader = ReaderAt(from);
   // the lines keep the ends they have: those of channel 1's source, which
   // the new file takes
   if (reader == nullptr || reader != ReaderAt(kSourceChannel) || to < 1 || to > kMaxChannel ||
       !newFiles_[static_cast<std::size_t>(to)]) {
-    return 0;
+    return {};
   }
   NewFile& file = *newFiles_[static_cast<std::size_t>(to)];
   limits.bytes = std::min(limits.bytes, file.Room());
   const CountedLines counted = reader->CountRun(limits);
   if (counted.lines > 0) file.WriteLinesQuietly(counted.bytes);
-  return counted.lines;
+  return counted;
 }
 
-std::size_t Channels::PrinterCopyRunQuietly(int from, CountLimits limits) {
+CountedLines Channels::PrinterCopyRunQuietly(int from, CountLimits limits) {
   LineReader* const reader = ReaderAt(from);
   // the printer ends each line with 13 10, and breaks one of 80 or more
-  if (reader == nullptr || reader->LineFeedEndsLines()) return 0;
+  if (reader == nullptr || reader->LineFeedEndsLines()) return {};
   limits.bytes = std::min(limits.bytes, printer_.QuietRoom());
   limits.longest = std::min<std::size_t>(limits.longest, PrinterLayout::kWidth - 1);
   const CountedLines counted = reader->CountRun(limits);
   if (counted.lines > 0) printer_.WriteLinesQuietly(counted.bytes);
-  return counted.lines;
+  return counted;
 }
 
 void Channels::CloseAll(Here here) {

@@ -121,9 +121,9 @@ class Channels {
   // hand on channel `from` (see CountRun), within `limits`, that go out as
   // they stand, copied in one go into the new file on channel `to`, or to
   // the printer as PrinterWrite(line, NewLine) writes them, as many as go in
-  // without sending anything; how many (0: none).
-  std::size_t CopyRunQuietly(int from, int to, CountLimits limits);
-  std::size_t PrinterCopyRunQuietly(int from, CountLimits limits);
+  // without sending anything; none when none goes.
+  CountedLines CopyRunQuietly(int from, int to, CountLimits limits);
+  CountedLines PrinterCopyRunQuietly(int from, CountLimits limits);
   void PrinterWrite(std::string_view text, Ending ending, Here here = Here::current()) {
     printer_.Write(text, ending, false, false, here);
   }

@@ -445,7 +445,7 @@ CountedLines LineReader::CountRun(CountLimits limits) {
   const std::size_t first = pos_;
   const std::size_t lines = wide_ ? CountLinesBy32(data_, pos_, linuxText, longest, limits)
                                   : CountLinesBy16(data_, pos_, linuxText, longest, limits);
-  return {std::string_view(data_ + first, pos_ - first), lines};
+  return {std::string_view(data_ + first, pos_ - first), lines, utf8Text_};
 }
 
 LineReader::Result LineReader::ReadLine(ByteSource& source, std::string& line) {

@@ -32,12 +32,6 @@ struct CountLimits {
   std::size_t bytes = SIZE_MAX;
   std::size_t longest = SIZE_MAX;
 };
-// Whole lines counted in one go: their bytes with their ends, as a new file
-// takes them.
-struct CountedLines {
-  std::string_view bytes;
-  std::size_t lines = 0;
-};
 
 // Where the blocks come from.
 class ByteSource {

@@ -69,6 +69,16 @@ struct LineRun {
   }
 };
 
+// Whole plain lines counted in one go: their bytes with their ends, as a new
+// file takes them (each ends in a 10, in a file of 13 10 ends after its 13).
+// The view stays as long as a run's would.
+struct CountedLines {
+  std::string_view bytes;
+  std::size_t lines = 0;
+  // The source is UTF-8 text: the lines are shown by their characters.
+  bool utf8 = false;
+};
+
 // Whoever keeps views into the runs a reader gave past the next read: told
 // before the reader reuses the bytes and the lines' starts that they point
 // into, or lets them go.

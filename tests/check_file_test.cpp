@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "jobs/job_screen.h"
 #include "jobs/job_watch.h"
 #include "platform/channels.h"
 #include "platform/devices.h"
@@ -315,6 +316,62 @@ TEST(CheckFile, PreviewShowsLinesDuringTheScan) {
   EXPECT_EQ(TextAt(run.screen(), 11, 1, 10), "║   first ");
   EXPECT_EQ(RowText(run.screen(), 12), "║" + Blanks(77) + "║");
   EXPECT_EQ(TextAt(run.screen(), 13, 5, 71), std::string(70, 'w') + " ");
+}
+
+// The lines counted in one go are found in their bytes only when someone
+// looks: the panel then holds what drawing every line would have left, over
+// many blocks, whether its rows are covered soon (lines of the panel's width
+// and more) or never (all lines shorter), with either end of line.
+TEST(CheckFile, ThePanelWhenTheScanStopsIsAsDrawingEveryLineLeavesIt) {
+  struct Case {
+    const char* name;
+    std::string_view end;
+    std::size_t longest;
+  };
+  for (const Case& c : {Case{"CrLfLinesOfEveryLength", "\r\n", 90}, Case{"CrLfLinesShorterThanThePanel", "\r\n", 60},
+                        Case{"LinuxTextLines", "\n", 90}}) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(7);
+    std::vector<std::string> lines;
+    std::string bytes;
+    for (int n = 0; n < 6000; ++n) {
+      std::string line(std::uniform_int_distribution<std::size_t>(0, c.longest)(random), ' ');
+      for (char& byte : line) byte = static_cast<char>(std::uniform_int_distribution<int>(32, 126)(random));
+      if (n % 997 == 996) line = "\f";  // a break now and then: it shows nothing, but takes its row
+      bytes += line;
+      bytes += c.end;
+      lines.push_back(std::move(line));
+    }
+    TempFolder folder(kFolderPrefix);
+    CensusRun run;
+    const std::string name = folder.Write("p.txt", bytes + std::string(40000, 'x') + std::string(c.end));
+    EXPECT_THROW(run.CheckFile(name), SinkRaised);
+    ScriptedConsole every;
+    DrawPreviewFrame(every.console);
+    std::int16_t row = kFirstPreviewRow;
+    for (const std::string& line : lines) {
+      PreviewPanel(every.console, SourceLine{line, line != "\f", false, {}}, 70, PanelVariant::Advancing, row);
+    }
+    for (int panelRow = kFirstPreviewRow; panelRow <= kLastPreviewRow; ++panelRow) {
+      EXPECT_EQ(TextAt(run.screen(), panelRow, 5, 70), TextAt(every.screen(), panelRow, 5, 70)) << "row " << panelRow;
+    }
+  }
+}
+
+// A UTF-8 source's lines, counted as any others, show by their characters.
+TEST(CheckFile, PreviewShowsAUtf8SourceByItsCharacters) {
+  std::string wide;
+  for (int i = 0; i < 80; ++i) wide += "é";
+  const std::vector<std::string> lines = {"Grüße aus Köln – café, naïve", "┌────┐", wide};
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\n";
+  TempFolder folder(kFolderPrefix);
+  CensusRun run;
+  const std::string name = folder.Write("u.txt", bytes + std::string(40000, 'x') + "\n");
+  EXPECT_THROW(run.CheckFile(name), SinkRaised);
+  ExpectedScreen expected;
+  expected.PutUtf8(11, 5, lines[0]).PutUtf8(12, 5, lines[1]).PutUtf8(13, 5, wide.substr(0, 2 * 70)).Frame(10, 21);
+  for (int row = 11; row <= 13; ++row) EXPECT_EQ(RowText(run.screen(), row), expected.RowText(row)) << "row " << row;
 }
 
 TEST(CheckFile, AKeyTypedDuringTheScanEndsTheFinalWaitAtOnce) {

@@ -122,5 +122,53 @@ TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
   }
 }
 
+// Lines counted in one go show, row by row, what each leaves of the older
+// lines on its row: here the newest ten lines are 20 bytes long, the ten
+// before them 68 and the oldest 75, so that every row holds pieces of three
+// lines. Then one line on its own over a row (before anyone looked), a run
+// of lines, and counted lines again.
+TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
+  for (const std::string_view end : {std::string_view("\r\n"), std::string_view("\n")}) {
+    SCOPED_TRACE(end.size());
+    ScriptedConsole quick;
+    ScriptedConsole full;
+    for (ScriptedConsole* each : {&quick, &full}) DrawPreviewFrame(each->console);
+    LoopScreen screen(quick.console);
+    std::int16_t quickRow = kFirstPreviewRow + 3;
+    std::int16_t fullRow = quickRow;
+    std::vector<std::string> kept;  // the counted bytes stay until the screen is looked at
+    const auto look = [&] {
+      screen.CatchUp();
+      ExpectSameScreen(quick.screen(), full.screen());
+      EXPECT_EQ(quickRow, fullRow);
+      kept.clear();
+    };
+    const auto counted = [&](const std::vector<std::string>& lines) {
+      std::string& bytes = kept.emplace_back();
+      for (const std::string& line : lines) bytes += line + std::string(end);
+      screen.PanelCounted(CountedLines{bytes, lines.size(), false}, 70, PanelVariant::Advancing, quickRow);
+      for (const std::string& line : lines) PreviewPanel(full.console, line, 70, PanelVariant::Advancing, fullRow);
+    };
+    std::vector<std::string> lines;
+    for (const std::size_t length : {75, 68, 20}) {
+      for (int i = 0; i < 10; ++i) lines.push_back(std::string(length, static_cast<char>('a' + lines.size() % 26)));
+    }
+    counted(lines);
+    look();
+    counted(lines);
+    screen.Panel(AsRead("one line on its own"), 70, PanelVariant::Advancing, quickRow);
+    PreviewPanel(full.console, "one line on its own", 70, PanelVariant::Advancing, fullRow);
+    look();
+    const std::string runText = "run line\r\nanother\r\n";
+    const std::uint32_t starts[] = {0, 10, 19};
+    const std::uint32_t lengths[] = {8, 7};
+    screen.PanelRun(LineRun{runText, starts, lengths, 2}, 70, PanelVariant::Advancing, quickRow);
+    for (const char* line : {"run line", "another"}) PreviewPanel(full.console, line, 70, PanelVariant::Advancing, fullRow);
+    counted({std::string(3, 'x'), "", std::string(90, 'y')});
+    counted({"z"});
+    look();
+  }
+}
+
 }  // namespace
 }  // namespace folimatic

@@ -95,8 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const char c : line) plain = plain && static_cast<unsigned char>(c) >= 32;
         plain = plain && !utf8;
         if (plain && (step & 0x10) != 0) {
-          // a run of plain lines at once, as the jobs take them; now and
-          // then the runs before it go first
+          // a run of plain lines at once, as the jobs take them, or lines
+          // counted in one go (those of a UTF-8 source now and then); now
+          // and then the runs before it go first
+          const std::uint8_t kind = input.Byte();
           if (step & 0x20) {
             loop.LettingGoOfRuns();
             for (KeptRun& gone : kept) std::fill(gone.text.begin(), gone.text.end(), '#');
@@ -105,18 +107,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           std::string& text = kept.emplace_back().text;
           std::vector<std::uint32_t>& starts = kept.back().starts;
           std::vector<std::uint32_t>& lengths = kept.back().lengths;
-          for (int count = input.Between(1, 40); count > 0; --count) {
+          const std::string_view end = kind & 0x02 ? "\n" : "\r\n";
+          for (int count = input.Between(1, kind & 0x04 ? 400 : 40); count > 0; --count) {
             const std::size_t length = input.Between(0, 90);
             starts.push_back(static_cast<std::uint32_t>(text.size()));
             lengths.push_back(static_cast<std::uint32_t>(length));
             for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(32 + input.Byte() % 95);
-            text += "\r\n";
+            text += end;
           }
           starts.push_back(static_cast<std::uint32_t>(text.size()));
           const folimatic::LineRun run{text, starts.data(), lengths.data(), lengths.size()};
-          loop.PanelRun(run, width, variant, quickRow);
-          for (std::size_t i = 0; i < run.lines; ++i) {
-            folimatic::PreviewPanel(full.console, run.Line(i), width, variant, fullRow);
+          if (kind & 0x01) {
+            const bool utf8Source = (kind & 0x08) != 0;
+            loop.PanelCounted(folimatic::CountedLines{text, run.lines, utf8Source}, width, variant, quickRow);
+            for (std::size_t i = 0; i < run.lines; ++i) {
+              const folimatic::SourceLine line{run.Line(i), !utf8Source, utf8Source, {}};
+              folimatic::PreviewPanel(full.console, line, width, variant, fullRow);
+            }
+          } else {
+            loop.PanelRun(run, width, variant, quickRow);
+            for (std::size_t i = 0; i < run.lines; ++i) {
+              folimatic::PreviewPanel(full.console, run.Line(i), width, variant, fullRow);
+            }
           }
           break;
         }

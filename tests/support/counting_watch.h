@@ -12,7 +12,7 @@ namespace folimatic::testing {
 class CountingWatch final : public JobWatch {
  public:
   bool TakesCounts() const override { return true; }
-  void ReadCount(std::size_t lines, std::int64_t) override { counted += lines; }
+  void ReadCount(const CountedLines& lines, std::int64_t) override { counted += lines.lines; }
   std::size_t counted = 0;
 };
 
