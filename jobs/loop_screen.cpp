@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "platform/byte_scan.h"
 
@@ -52,32 +53,50 @@ std::optional<std::string_view> WithTabsAsBlanks(std::string_view text, char* in
   return std::string_view(into, shown);
 }
 
-// Calls `line(start, end)` for each line of `bytes`, whose 10 is at `end`,
-// from the last back while it answers true. The 10s are found 64 bytes at a
-// time, and the lines of each 64 bytes follow from their bits alone.
-template <typename Line>
-void EachLineBack(std::string_view bytes, Line&& line) {
-  const char* const data = bytes.data();
-  std::size_t end = bytes.size() - 1;  // the last line's 10
-  std::size_t low = end;               // the 10s before low are still to find
-  while (low >= 64) {
-    low -= 64;
-    for (std::uint64_t bits = ByteBits64(data + low, '\n'); bits != 0;) {
-      const int top = 63 - __builtin_clzll(bits);
-      bits ^= std::uint64_t{1} << top;
-      const std::size_t ten = low + static_cast<std::size_t>(top);
-      if (!line(ten + 1, end)) return;
-      end = ten;
+// The lines of `bytes`, each ended by a 10, from the last back: their 10s
+// are found 64 bytes at a time, and the lines of each 64 bytes follow from
+// their bits alone.
+class LinesBack {
+ public:
+  explicit LinesBack(std::string_view bytes) : data_(bytes.data()), end_(bytes.size() - 1), low_(end_) {}
+  // The line before the last one given: where it starts, and its 10; false
+  // when none is left.
+  bool Next(std::size_t& start, std::size_t& end) {
+    while (bits_ == 0) {
+      if (low_ < 64) return NextOfTheFirstBytes(start, end);
+      low_ -= 64;
+      bits_ = ByteBits64(data_ + low_, '\n');
     }
+    const int top = 63 - __builtin_clzll(bits_);
+    bits_ ^= std::uint64_t{1} << top;
+    end = end_;
+    end_ = low_ + static_cast<std::size_t>(top);
+    start = end_ + 1;
+    return true;
   }
-  // the first bytes, fewer than 64
-  while (const void* found = ::memrchr(data, '\n', low)) {
-    const auto ten = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-    if (!line(ten + 1, end)) return;
-    end = low = ten;
+
+ private:
+  // Among the first bytes, fewer than 64, before low_.
+  bool NextOfTheFirstBytes(std::size_t& start, std::size_t& end) {
+    if (over_) return false;
+    end = end_;
+    const void* ten = ::memrchr(data_, '\n', low_);
+    if (ten == nullptr) {
+      start = 0;
+      over_ = true;
+      return true;
+    }
+    end_ = low_ = static_cast<std::size_t>(static_cast<const char*>(ten) - data_);
+    start = end_ + 1;
+    return true;
   }
-  line(0, end);
-}
+
+  const char* data_;
+  std::size_t end_;  // the 10 of the last line given
+  std::size_t low_;  // bits_ holds the 10s before end_ of the 64 bytes from low_
+  std::uint64_t bits_ = 0;
+  bool over_ = false;
+};
 
 }  // namespace
 
@@ -181,6 +200,13 @@ struct RunRows {
     const int row = 1 + static_cast<int>(turn % (kRows - 1));
     return {row, row == kRows - 1 ? 0 : -1};
   }
+  // The rows of line i - 1, from `at`, those of line i (i > 0).
+  Rows Before(Rows at, std::size_t i) const {
+    if (variant == PanelVariant::Advancing) return {at.first == 0 ? kRows - 1 : at.first - 1, -1};
+    if (start == 0 && i == 1) return {0, -1};
+    const int row = at.first == 1 ? kRows - 1 : at.first - 1;
+    return {row, row == kRows - 1 ? 0 : -1};
+  }
 };
 
 }  // namespace
@@ -199,9 +225,7 @@ void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, s
 void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVariant variant, std::int16_t& previewRow) {
   Begin();
   if (counted.lines == 0) return;
-  // (the walk back knows the rows of the advancing panel only)
-  if (counted.utf8 || variant != PanelVariant::Advancing || previewRow < kFirstPreviewRow ||
-      previewRow > kLastPreviewRow || width > kWidest || width < 0) {
+  if (counted.utf8 || previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest || width < 0) {
     std::string_view rest = counted.bytes;
     for (std::size_t i = 0; i < counted.lines; ++i) {
       const std::size_t end = rest.find('\n');
@@ -223,7 +247,6 @@ void LoopScreen::NoteRun(const LineRun& run, bool counted, int width, PanelVaria
   if (runsNoted_ > 0 && (runsNoted_ == kRunsNoted || width != runWidth_ || variant != runVariant_)) PutRunsInRows();
   const int start = previewRow - kFirstPreviewRow;
   runs_[runsNoted_++] = NotedRun{run, start, counted};
-  if (counted) ++countedNoted_;
   runWidth_ = width;
   runVariant_ = variant;
   const RunRows::Rows last = RunRows{variant, start}.Of(run.lines - 1);
@@ -243,7 +266,14 @@ void LoopScreen::PutRunsInRows() {
   int covered[kRowsOfPanel] = {};
   for (int k = runsNoted_ - 1; k >= 0; --k) {
     if (runs_[k].counted) {
-      LayCountedUnder(runs_[k], covered);
+      // counted lines go into every row at once, but for the rows that hold
+      // what is newer
+      int cells[kRowsOfPanel];
+      for (int row = 0; row < kRowsOfPanel; ++row) cells[row] = k >= putFrom_[row] ? covered[row] : runWidth_;
+      LayCountedUnder(runs_[k], cells);
+      for (int row = 0; row < kRowsOfPanel; ++row) {
+        if (k >= putFrom_[row]) covered[row] = cells[row];
+      }
     } else {
       for (int row = 0; row < kRowsOfPanel; ++row) {
         if (k >= putFrom_[row] && covered[row] < runWidth_) LayRunUnder(runs_[k], row, covered[row]);
@@ -252,18 +282,22 @@ void LoopScreen::PutRunsInRows() {
     if (std::all_of(std::begin(covered), std::end(covered), [&](int cells) { return cells == runWidth_; })) break;
   }
   runsNoted_ = 0;
-  countedNoted_ = 0;
   std::fill(std::begin(putFrom_), std::end(putFrom_), 0);
 }
 
 void LoopScreen::PutRunsInRow(int row) {
-  // counted lines are found from their end back for every row at once
-  if (countedNoted_ > 0) {
-    PutRunsInRows();
-    return;
-  }
   int covered = 0;
-  for (int k = runsNoted_ - 1; k >= putFrom_[row] && covered < runWidth_; --k) LayRunUnder(runs_[k], row, covered);
+  for (int k = runsNoted_ - 1; k >= putFrom_[row] && covered < runWidth_; --k) {
+    if (runs_[k].counted) {
+      int cells[kRowsOfPanel];
+      std::fill(std::begin(cells), std::end(cells), runWidth_);
+      cells[row] = covered;
+      LayCountedUnder(runs_[k], cells);
+      covered = cells[row];
+    } else {
+      LayRunUnder(runs_[k], row, covered);
+    }
+  }
   putFrom_[row] = runsNoted_;
 }
 
@@ -300,33 +334,50 @@ void LoopScreen::LayRunUnder(const NotedRun& noted, int row, int& covered) {
 }
 
 void LoopScreen::LayCountedUnder(const NotedRun& noted, int (&covered)[kRowsOfPanel]) {
-  // Counted lines are on the advancing panel, line i on row start + i (of
-  // ten): from the last line back, each found by the 10 that ends the line
-  // before it, for as long as a row they reach is not covered.
+  // From the last line back, each found by the 10 that ends the line before
+  // it, into its rows, for as long as a row is not covered.
   const int width = runWidth_;
   const std::string_view bytes = noted.run.text;
-  // (no row holds lines newer than counted lines: with those noted, a row
-  // that takes a line on its own takes every run first, see PutRunsInRow)
   int open = 0;
   for (int row = 0; row < kRowsOfPanel; ++row) open += covered[row] < width ? 1 : 0;
   if (open == 0) return;
-  int row = static_cast<int>((static_cast<std::size_t>(noted.start) + noted.run.lines - 1) % kRowsOfPanel);
-  EachLineBack(bytes, [&](std::size_t start, std::size_t end) {
-    if (covered[row] < width) {
+  const RunRows rows{runVariant_, noted.start};
+  std::size_t i = noted.run.lines - 1;
+  RunRows::Rows at = rows.Of(i);
+  LinesBack lines(bytes);
+  std::size_t start = 0;
+  std::size_t end = 0;
+  int length = 0;
+  // (a covered row takes nothing: no line is longer than the width)
+  const auto layUnder = [&](int row) {
+    if (length <= covered[row]) return;
+    Row& copy = rows_[row];
+    std::memcpy(copy.text + covered[row], bytes.data() + start + covered[row],
+                static_cast<std::size_t>(length - covered[row]));
+    copy.extent = std::max(copy.extent, length);
+    covered[row] = length;
+    if (length == width) --open;
+  };
+  // the advancing panel's rows go back one by one, and are worked out
+  // apart from the other's, which line after line they cost
+  const auto walk = [&](auto repeats) {
+    while (open > 0 && lines.Next(start, end)) {
       const std::size_t stop = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
-      const int length = static_cast<int>(std::min(stop - start, static_cast<std::size_t>(width)));
-      if (length > covered[row]) {
-        Row& copy = rows_[row];
-        std::memcpy(copy.text + covered[row], bytes.data() + start + covered[row],
-                    static_cast<std::size_t>(length - covered[row]));
-        copy.extent = std::max(copy.extent, length);
-        covered[row] = length;
-        if (length == width) --open;
+      length = static_cast<int>(std::min(stop - start, static_cast<std::size_t>(width)));
+      layUnder(at.first);
+      if constexpr (repeats) {
+        if (at.second >= 0) layUnder(at.second);
+        if (i > 0) at = rows.Before(at, i--);
+      } else {
+        at.first = at.first == 0 ? kRowsOfPanel - 1 : at.first - 1;
       }
     }
-    row = row == 0 ? kRowsOfPanel - 1 : row - 1;
-    return open > 0;
-  });
+  };
+  if (runVariant_ == PanelVariant::RepeatAtWrap) {
+    walk(std::true_type{});
+  } else {
+    walk(std::false_type{});
+  }
 }
 
 void LoopScreen::SetSameWidth(long long number) {

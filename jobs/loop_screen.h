@@ -185,7 +185,7 @@ class LoopScreen final : public DeferredDrawing {
   struct NotedRun;
   // Of a run kept, what the runs after it leave showing, into `row` or
   // (counted lines) into every row, with the cells of each row that the runs
-  // after it cover.
+  // after it cover (all of them for a row that takes none of it).
   void LayRunUnder(const NotedRun& noted, int row, int& covered);
   void LayCountedUnder(const NotedRun& noted, int (&covered)[kRowsOfPanel]);
   // One line shown at `row`, as ShowLine shows it.
@@ -239,7 +239,6 @@ class LoopScreen final : public DeferredDrawing {
   static constexpr int kRunsNoted = 32;
   NotedRun runs_[kRunsNoted];
   int runsNoted_ = 0;
-  int countedNoted_ = 0;  // of them counted lines
   int putFrom_[kRowsOfPanel] = {};
   int runWidth_ = 0;
   PanelVariant runVariant_ = PanelVariant::Advancing;
@@ -266,6 +265,13 @@ class LineCountScreen final : public JobWatch {
     }
     screen_.RangeLine();
     screen_.PanelRun(run, 60, PanelVariant::Advancing, previewRow_);
+    screen_.PageCounter(page);
+  }
+  // lines counted in one go are shown as a run is
+  bool TakesCounts() const override { return screen_.NotesRunsWhole(); }
+  void ReadCount(const CountedLines& counted, std::int64_t page) override {
+    screen_.RangeLine();
+    screen_.PanelCounted(counted, 60, PanelVariant::Advancing, previewRow_);
     screen_.PageCounter(page);
   }
 

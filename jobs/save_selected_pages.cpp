@@ -83,6 +83,12 @@ class SaveScreen final : public JobWatch {
     screen_.PanelRun(run, 70, PanelVariant::RepeatAtWrap, row_);
     screen_.PageCounter(page);
   }
+  // lines counted in one go are shown as a run is
+  bool TakesCounts() const override { return true; }
+  void ReadCount(const CountedLines& counted, std::int64_t page) override {
+    screen_.PanelCounted(counted, 70, PanelVariant::RepeatAtWrap, row_);
+    screen_.PageCounter(page);
+  }
 
   void LettingGoOfRuns() override { screen_.LettingGoOfRuns(); }
 

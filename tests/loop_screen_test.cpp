@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "jobs/frame.h"
@@ -128,8 +130,10 @@ TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
 // lines. Then one line on its own over a row (before anyone looked), a run
 // of lines, and counted lines again.
 TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
-  for (const std::string_view end : {std::string_view("\r\n"), std::string_view("\n")}) {
-    SCOPED_TRACE(end.size());
+  using Case = std::pair<std::string_view, PanelVariant>;
+  for (const auto& [end, variant] : {Case{"\r\n", PanelVariant::Advancing}, Case{"\n", PanelVariant::Advancing},
+                                     Case{"\r\n", PanelVariant::RepeatAtWrap}}) {
+    SCOPED_TRACE(std::string(end.size() == 1 ? "10" : "13 10") + (variant == PanelVariant::Advancing ? "" : ", repeating"));
     ScriptedConsole quick;
     ScriptedConsole full;
     for (ScriptedConsole* each : {&quick, &full}) DrawPreviewFrame(each->console);
@@ -146,8 +150,8 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
     const auto counted = [&](const std::vector<std::string>& lines) {
       std::string& bytes = kept.emplace_back();
       for (const std::string& line : lines) bytes += line + std::string(end);
-      screen.PanelCounted(CountedLines{bytes, lines.size(), false}, 70, PanelVariant::Advancing, quickRow);
-      for (const std::string& line : lines) PreviewPanel(full.console, line, 70, PanelVariant::Advancing, fullRow);
+      screen.PanelCounted(CountedLines{bytes, lines.size(), false}, 70, variant, quickRow);
+      for (const std::string& line : lines) PreviewPanel(full.console, line, 70, variant, fullRow);
     };
     std::vector<std::string> lines;
     for (const std::size_t length : {75, 68, 20}) {
@@ -156,14 +160,14 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
     counted(lines);
     look();
     counted(lines);
-    screen.Panel(AsRead("one line on its own"), 70, PanelVariant::Advancing, quickRow);
-    PreviewPanel(full.console, "one line on its own", 70, PanelVariant::Advancing, fullRow);
+    screen.Panel(AsRead("one line on its own"), 70, variant, quickRow);
+    PreviewPanel(full.console, "one line on its own", 70, variant, fullRow);
     look();
     const std::string runText = "run line\r\nanother\r\n";
     const std::uint32_t starts[] = {0, 10, 19};
     const std::uint32_t lengths[] = {8, 7};
-    screen.PanelRun(LineRun{runText, starts, lengths, 2}, 70, PanelVariant::Advancing, quickRow);
-    for (const char* line : {"run line", "another"}) PreviewPanel(full.console, line, 70, PanelVariant::Advancing, fullRow);
+    screen.PanelRun(LineRun{runText, starts, lengths, 2}, 70, variant, quickRow);
+    for (const char* line : {"run line", "another"}) PreviewPanel(full.console, line, 70, variant, fullRow);
     counted({std::string(3, 'x'), "", std::string(90, 'y')});
     counted({"z"});
     look();

@@ -441,6 +441,13 @@ TEST_F(PageJobs, LinesCopiedInOneGoWriteWhatLinesOneByOneWrite) {
   }
 }
 
+// The preview panel's rows, a line each.
+std::string PanelRows(const Screen& screen) {
+  std::string rows;
+  for (int row = kFirstPreviewRow; row <= kLastPreviewRow; ++row) rows += testing::RowText(screen, row) + "\n";
+  return rows;
+}
+
 TEST_F(PageJobs, AFailureAmongLinesTakenInOneGoSeesThePanelAsTheLinesLeaveIt) {
   signals::Install();
   constexpr std::size_t kLength = 50;  // 52 bytes with the end
@@ -453,46 +460,59 @@ TEST_F(PageJobs, AFailureAmongLinesTakenInOneGoSeesThePanelAsTheLinesLeaveIt) {
     lines.push_back(std::move(line));
   }
   Write("src.txt", source);
-  // the failing line: the first that does not fit into the second block
+  // the failing line: the first past 2 MiB of blocks (the first block's
+  // write fails, and the job meets it when it needs that block back)
   const std::size_t perBlock = (1u << 20) / (kLength + 2);
   const std::size_t failing = 2 * perBlock;
-  testing::ScriptedConsole reference;
-  DrawFrame(reference.console);
-  DrawPreviewFrame(reference.console);
-  std::int16_t row = kFirstPreviewRow;
-  for (std::size_t n = 0; n <= failing; ++n) PreviewPanel(reference.console, lines[n], 70, PanelVariant::RepeatAtWrap, row);
+  // save, and format with pages of 30000 lines (the form feed line after
+  // the first takes 3 of the 24 bytes a block of these lines leaves, so that
+  // the same line fails), each with its own panel
+  struct JobCase {
+    const char* name;
+    Job job;
+    std::string keys;
+    int width;
+    PanelVariant variant;
+  };
+  for (const JobCase& c : {JobCase{"save", kSave, "src.txt\rout.txt\r\r\r", 70, PanelVariant::RepeatAtWrap},
+                           JobCase{"format", Job(FormatWithPageBreaks), "src.txt\rout.txt\r\r\r30000\r", 60,
+                                   PanelVariant::Advancing}}) {
+    SCOPED_TRACE(c.name);
+    testing::ScriptedConsole reference;
+    DrawFrame(reference.console);
+    DrawPreviewFrame(reference.console);
+    std::int16_t row = kFirstPreviewRow;
+    for (std::size_t n = 0; n <= failing; ++n) PreviewPanel(reference.console, lines[n], c.width, c.variant, row);
 
-  // As the trap does, the screen is brought up to date before it is read.
-  struct LookingSink : ErrorSink {
-    Console* console = nullptr;
-    std::vector<int> numbers;
-    std::vector<std::string> panels;
-    void Raise(int number, const FailurePlace&) override {
-      numbers.push_back(number);
-      console->Flush();
-      std::string panel;
-      for (int r = kFirstPreviewRow; r <= kLastPreviewRow; ++r) panel += testing::RowText(console->screen(), r) + "\n";
-      panels.push_back(panel);
-      throw SinkRaised{number};
-    }
-  } sink;
-  int writes = 0;
-  ScriptedBackend backend;
-  Console console{backend};
-  sink.console = &console;
-  Channels channels(sink, ChannelSettings{.fileIo = std::make_shared<FailingFileIo>([&writes](FailingFileIo::Call call) {
-                                            return call == FailingFileIo::Call::Write && ++writes == 1 ? ENOSPC : 0;
-                                          })});
-  name_completion::FileSystemNames names{true};
-  Devices devices{console, channels, names};
-  backend.Type("src.txt\rout.txt\r\r\r");
-  EXPECT_THROW(kSave(devices), SinkRaised);
-  ASSERT_EQ(sink.numbers, std::vector<int>{61});
-  std::string expected;
-  for (int r = kFirstPreviewRow; r <= kLastPreviewRow; ++r) expected += testing::RowText(reference.console.screen(), r) + "\n";
-  EXPECT_EQ(sink.panels.front(), expected);
-  channels.Abandon();
-  EXPECT_EQ(Read("src.txt"), source);
+    // As the trap does, the screen is brought up to date before it is read.
+    struct LookingSink : ErrorSink {
+      Console* console = nullptr;
+      std::vector<int> numbers;
+      std::vector<std::string> panels;
+      void Raise(int number, const FailurePlace&) override {
+        numbers.push_back(number);
+        console->Flush();
+        panels.push_back(PanelRows(console->screen()));
+        throw SinkRaised{number};
+      }
+    } sink;
+    int writes = 0;
+    ScriptedBackend backend;
+    Console console{backend};
+    sink.console = &console;
+    const auto firstWriteFails = [&writes](FailingFileIo::Call call) {
+      return call == FailingFileIo::Call::Write && ++writes == 1 ? ENOSPC : 0;
+    };
+    Channels channels(sink, ChannelSettings{.fileIo = std::make_shared<FailingFileIo>(firstWriteFails)});
+    name_completion::FileSystemNames names{true};
+    Devices devices{console, channels, names};
+    backend.Type(c.keys);
+    EXPECT_THROW(c.job(devices), SinkRaised);
+    ASSERT_EQ(sink.numbers, std::vector<int>{61});
+    EXPECT_EQ(sink.panels.front(), PanelRows(reference.console.screen()));
+    channels.Abandon();
+    EXPECT_EQ(Read("src.txt"), source);
+  }
 }
 
 // ---- more pages than 16 bits count ----------------------------------------
