@@ -53,7 +53,10 @@ SOURCE_NAME = b"f.txt"
 JOBS = [
     # name, menu keys, keys after the source name, finish text,
     # whether the job writes the printer (else the new file n.txt)
-    ("census C", b"C", b"xQz", b"Press", None),
+    # (the census's report is drawn over the panel's last lines, and a cell
+    # that already shows the same character is not sent again, so that
+    # "Press" may come cut by a cursor move: whichever text comes first)
+    ("census C", b"C", b"xQz", (b"Press", b"Lines per page"), None),
     ("print selected P,P", b"PP", b"\r\rxQQz", b"Done", "printer"),
     ("print by line count P,F", b"PF", b"\r\r1000\rxQQz", b"Finished", "printer"),
     ("save selected F,P", b"FP", b"n.txt\r\r\rxQQz", b"Done", "file"),
@@ -155,15 +158,17 @@ class Screen:
         return chunk
 
     def wait_for(self, text, limit):
-        """Reads until the text has come; its arrival time, or None."""
+        """Reads until the text (or one of a tuple of texts) has come; its
+        arrival time, or None."""
+        texts = text if isinstance(text, tuple) else (text,)
         deadline = time.monotonic() + limit
         window = b""
         while not self.ended and time.monotonic() < deadline:
             chunk = self.read(0.5)
             if chunk is None:
                 continue
-            window = window[-len(text):] + chunk
-            if text in window:
+            window = window[-max(map(len, texts)):] + chunk
+            if any(each in window for each in texts):
                 return time.monotonic()
         return None
 
@@ -198,7 +203,7 @@ def run_job(program, folder, job, peak):
     finish_at = screen.wait_for(finish, 600)
     if finish_at is None:
         screen.drain_to_end(1)
-        sys.exit(f"{name}: the finish text {finish.decode()!r} did not appear")
+        sys.exit(f"{name}: the finish text {finish!r} did not appear")
     end = finish_at
     if name != "census C":
         chime = [t for t in screen.bells if t <= finish_at]

@@ -34,7 +34,7 @@ Census CountPageBreaks(Channels& channels, JobWatch& watch) {
   const bool counts = watch.TakesCounts();
   while (!channels.AtEnd(kSourceChannel)) {
     // plain lines hold no break: those at hand are counted in one go, and
-    // when no one looks at them they are only counted
+    // the face finds any it shows in their bytes
     if (counts) {
       if (const CountedLines counted = channels.CountRun(kSourceChannel); counted.lines > 0) {
         census.lineCount += static_cast<std::int64_t>(counted.lines);

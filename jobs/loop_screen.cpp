@@ -358,8 +358,8 @@ void LoopScreen::LayCountedUnder(const NotedRun& noted, int (&covered)[kRowsOfPa
     covered[row] = length;
     if (length == width) --open;
   };
-  // the advancing panel's rows go back one by one, and are worked out
-  // apart from the other's, which line after line they cost
+  // (the advancing panel's rows are stepped back on their own: the other's
+  // take a few instructions more a line)
   const auto walk = [&](auto repeats) {
     while (open > 0 && lines.Next(start, end)) {
       const std::size_t stop = end > start && bytes[end - 1] == '\r' ? end - 1 : end;

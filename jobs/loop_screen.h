@@ -42,7 +42,9 @@ struct RangeText {
 // first). A run of lines is kept as it stands until someone may look, the
 // reader lets its block go, or one of its rows takes a line on its own; a
 // row then takes of the runs, from the last back, only what the lines after
-// them leave showing. The frame, the range line and
+// them leave showing. Lines counted in one go are kept as their bytes, and
+// found from the last back only as far as the rows they leave showing
+// need. The frame, the range line and
 // the counter are drawn the same again and again (the counter's number only
 // grows), so drawing each once, in the order of their last drawings, leaves
 // their cells as drawing all of them would, also where they meet.
