@@ -133,7 +133,8 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
   using Case = std::pair<std::string_view, PanelVariant>;
   for (const auto& [end, variant] : {Case{"\r\n", PanelVariant::Advancing}, Case{"\n", PanelVariant::Advancing},
                                      Case{"\r\n", PanelVariant::RepeatAtWrap}}) {
-    SCOPED_TRACE(std::string(end.size() == 1 ? "10" : "13 10") + (variant == PanelVariant::Advancing ? "" : ", repeating"));
+    SCOPED_TRACE(std::string(end.size() == 1 ? "10" : "13 10") +
+                 (variant == PanelVariant::Advancing ? "" : ", repeating"));
     ScriptedConsole quick;
     ScriptedConsole full;
     for (ScriptedConsole* each : {&quick, &full}) DrawPreviewFrame(each->console);
