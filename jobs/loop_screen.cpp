@@ -323,14 +323,17 @@ void LoopScreen::LayRunUnder(const NotedRun& noted, int row, int& covered) {
   for (std::size_t i = last;; i -= stride) {
     const int length = static_cast<int>(std::min<std::uint32_t>(run.lengths[i], static_cast<std::uint32_t>(width)));
     if (length > covered) {
-      std::memcpy(copy.text + covered, run.text.data() + run.starts[i] + covered,
-                  static_cast<std::size_t>(length - covered));
-      copy.extent = std::max(copy.extent, length);
-      covered = length;
+      LayLineUnder(copy, run.text.data() + run.starts[i], length, covered);
       if (covered == width) break;
     }
     if (i < lowest + stride) break;
   }
+}
+
+void LoopScreen::LayLineUnder(Row& copy, const char* line, int length, int& covered) {
+  std::memcpy(copy.text + covered, line + covered, static_cast<std::size_t>(length - covered));
+  copy.extent = std::max(copy.extent, length);
+  covered = length;
 }
 
 void LoopScreen::LayCountedUnder(const NotedRun& noted, int (&covered)[kRowsOfPanel]) {
@@ -351,11 +354,7 @@ void LoopScreen::LayCountedUnder(const NotedRun& noted, int (&covered)[kRowsOfPa
   // (a covered row takes nothing: no line is longer than the width)
   const auto layUnder = [&](int row) {
     if (length <= covered[row]) return;
-    Row& copy = rows_[row];
-    std::memcpy(copy.text + covered[row], bytes.data() + start + covered[row],
-                static_cast<std::size_t>(length - covered[row]));
-    copy.extent = std::max(copy.extent, length);
-    covered[row] = length;
+    LayLineUnder(rows_[row], bytes.data() + start, length, covered[row]);
     if (length == width) --open;
   };
   // (the advancing panel's rows are stepped back on their own: the other's

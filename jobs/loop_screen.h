@@ -190,6 +190,9 @@ class LoopScreen final : public DeferredDrawing {
   // after it cover (all of them for a row that takes none of it).
   void LayRunUnder(const NotedRun& noted, int row, int& covered);
   void LayCountedUnder(const NotedRun& noted, int (&covered)[kRowsOfPanel]);
+  // A line's first `length` cells, more than the `covered` ones the lines
+  // after it take, into the row's copy where they show.
+  static void LayLineUnder(Row& copy, const char* line, int length, int& covered);
   // One line shown at `row`, as ShowLine shows it.
   void ShowAt(int row, const SourceLine& line, int width);
   void ShowUtf8At(int row, const SourceLine& line, int width);
