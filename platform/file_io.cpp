@@ -2,6 +2,8 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,19 @@ class SystemIo final : public FileIo {
   int Stat(const std::string& path, struct stat& info) override { return ::stat(path.c_str(), &info); }
   int FileStat(int fd, struct stat& info) override { return ::fstat(fd, &info); }
   int Truncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
+  int Reserve(int fd, off_t offset, off_t length) override {
+    struct statfs system {};
+    if (::fstatfs(fd, &system) != 0) return -1;
+    if (system.f_type != EXT4_SUPER_MAGIC) {
+      errno = EOPNOTSUPP;
+      return -1;
+    }
+    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
+  }
+  int LetGoOfReserve(int fd) override {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? ::ftruncate(fd, info.st_size) : -1;
+  }
   ssize_t Read(int fd, char* into, std::size_t size) override { return ::read(fd, into, size); }
   ssize_t Write(int fd, const char* data, std::size_t size) override { return ::write(fd, data, size); }
   int Close(int fd) override { return ::close(fd); }

@@ -22,6 +22,15 @@ class FileIo {
   virtual int FileStat(int fd, struct stat& info) = 0;
   // ftruncate(2): cuts the file to `length` bytes.
   virtual int Truncate(int fd, off_t length) = 0;
+  // fallocate(2) keeping the file's length: room on the disk for `length`
+  // bytes at `offset`, where the file system's writes gain from it (ext4,
+  // whose writes into room taken ahead skip most of their bookkeeping);
+  // elsewhere -1 with EOPNOTSUPP (on tmpfs it zeroes the pages first and
+  // the writes take longer).
+  virtual int Reserve(int fd, off_t offset, off_t length) = 0;
+  // Lets go of what was reserved past the file's end: ftruncate(2) to the
+  // length fstat(2) gives, which never cuts a byte of the file.
+  virtual int LetGoOfReserve(int fd) = 0;
   virtual ssize_t Read(int fd, char* into, std::size_t size) = 0;
   virtual ssize_t Write(int fd, const char* data, std::size_t size) = 0;
   // The descriptor is gone whatever close answers.

@@ -19,6 +19,7 @@ void LineBlockWriter::Start(int fd, bool regular, off_t start, bool appends, boo
   regular_ = regular;
   committed_ = start;
   appends_ = appends;
+  reserves_ = regular;
   if (!regular && !shared) MakeNonBlocking(fd);
   blocks_[0].reset(new char[kBlockSize]);
   filling_ = blocks_[0].get();
@@ -29,12 +30,13 @@ void LineBlockWriter::Start(int fd, bool regular, off_t start, bool appends, boo
 
 void LineBlockWriter::Stop() noexcept {
   behind_.reset();  // first: its thread may still hold a block
+  if (fd_ >= 0 && reservedTo_ > committed_) io_.LetGoOfReserve(fd_);
   for (auto& block : blocks_) block.reset();
   filling_ = nullptr;
   fd_ = -1;
-  regular_ = givingUp_ = longLine_ = resume_ = false;
+  regular_ = givingUp_ = longLine_ = resume_ = reserves_ = false;
   appends_ = true;
-  committed_ = 0;
+  committed_ = reservedTo_ = 0;
   used_ = lineEnd_ = done_ = fillingAt_ = pending_ = onThread_ = 0;
   first_ = second_ = {};
 }
@@ -55,6 +57,18 @@ int LineBlockWriter::WriteThrough(const char* data, std::size_t size, std::size_
     return EINTR;
   }
   return error;
+}
+
+void LineBlockWriter::ReserveAhead() noexcept {
+  // what is written trails what is handed on by no more than the ring
+  constexpr auto kRing = static_cast<off_t>(kBlocks * kBlockSize);
+  if (!reserves_ || committed_ + kRing <= reservedTo_) return;
+  const off_t from = std::max(committed_, reservedTo_);
+  if (io_.Reserve(fd_, from, kReserveStep) == 0) {
+    reservedTo_ = from + kReserveStep;
+  } else {
+    reserves_ = false;  // not on this file system, or the disk is nearly full
+  }
 }
 
 bool LineBlockWriter::CutBack() noexcept {
@@ -126,6 +140,7 @@ int LineBlockWriter::Ship() {
   }
   const std::size_t size = lineEnd_ > 0 ? lineEnd_ : used_ == kBlockSize ? used_ : 0;
   if (size == 0) return 0;
+  ReserveAhead();
   if (!behind_) return WriteHere(size);
   char* const shipped = filling_;
   sizes_[fillingAt_] = size;

@@ -5,6 +5,9 @@
 #include "platform/line_block_writer.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -173,6 +176,60 @@ TEST(LineBlockWriter, AbandonedAfterAFailureKeepsTheWholeLinesBeforeIt) {
     }
     ::close(fd);
     EXPECT_TRUE(folder.Read(path) == before);
+  }
+}
+
+// Room on the disk is taken ahead of the writes where the file system gains
+// from it; whatever ends the writing, none is left past the file's end, and
+// a reservation refused only stops the next ones.
+TEST(LineBlockWriter, RoomTakenAheadIsLetGoOfWhenTheWriterStops) {
+  TempFolder folder("line-block-writer-", TempFolder::Cwd::Keep);
+  struct statfs system {};
+  ASSERT_EQ(::statfs(folder.Path().c_str(), &system), 0);
+  const bool reserves = system.f_type == EXT4_SUPER_MAGIC;
+  const std::string text = Lines(20 << 20);  // more than two steps
+  enum class End { WrittenOut, Refused, AbandonedOnTheThread };
+  struct Stopping {
+    const char* name;
+    End end;
+  };
+  for (const Stopping& c : {Stopping{"written out", End::WrittenOut},
+                            Stopping{"the first reservation refused", End::Refused},
+                            Stopping{"abandoned with blocks on the thread", End::AbandonedOnTheThread}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.PathOf("out.txt");
+    folder.Write(path, "");
+    int reservations = 0;
+    FailingFileIo io([&](Call call) {
+      if (call != Call::Reserve) return 0;
+      ++reservations;
+      return c.end == End::Refused ? ENOSPC : 0;
+    });
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::size_t at = 0;
+    {
+      LineBlockWriter writer(io);
+      writer.Start(fd, true, 0, true, false);
+      const std::size_t until = c.end == End::AbandonedOnTheThread ? text.size() / 2 : text.size();
+      while (at < until) ASSERT_EQ(PutLines(writer, text, at), 0);
+      if (c.end == End::AbandonedOnTheThread) {
+        writer.Abandon();
+      } else {
+        ASSERT_EQ(writer.WriteOut(), 0);
+      }
+    }
+    struct stat info {};
+    ASSERT_EQ(::fstat(fd, &info), 0);
+    ::close(fd);
+    EXPECT_TRUE(folder.Read(path) == text.substr(0, at)) << "not the text put";
+    // (st_blocks counts 512 bytes; the file system's blocks are 4096)
+    EXPECT_LE(info.st_blocks * 512, (info.st_size + 4095) / 4096 * 4096) << "room left past the end";
+    if (c.end == End::Refused) {
+      EXPECT_EQ(reservations, 1) << "asked again after a refusal";
+    } else if (reserves) {
+      EXPECT_GE(reservations, 2) << "no room taken ahead on ext4";
+    }
   }
 }
 

@@ -16,7 +16,7 @@ namespace folimatic::testing {
 
 class FailingFileIo final : public FileIo {
  public:
-  enum class Call { OpenForReading, OpenForWriting, Stat, FileStat, Truncate, Read, Write, Close };
+  enum class Call { OpenForReading, OpenForWriting, Stat, FileStat, Truncate, Reserve, Read, Write, Close };
   // Asked before each call: an errno fails the call with it, 0 lets it be
   // made. A failing close still closes, as a real one does. Asked under a
   // lock, since the writing thread makes calls too.
@@ -37,6 +37,10 @@ class FailingFileIo final : public FileIo {
   int Truncate(int fd, off_t length) override {
     return Fails(Call::Truncate) ? -1 : real_->Truncate(fd, length);
   }
+  int Reserve(int fd, off_t offset, off_t length) override {
+    return Fails(Call::Reserve) ? -1 : real_->Reserve(fd, offset, length);
+  }
+  int LetGoOfReserve(int fd) override { return Fails(Call::Reserve) ? -1 : real_->LetGoOfReserve(fd); }
   ssize_t Read(int fd, char* into, std::size_t size) override {
     return Fails(Call::Read) ? -1 : real_->Read(fd, into, size);
   }
