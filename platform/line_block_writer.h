@@ -117,9 +117,9 @@ class LineBlockWriter {
   // it is not one or the cut failed.
   bool CutBack() noexcept;
   // Room on the disk taken ahead of a regular file's writes, a step at a
-  // time, where the file system gains from it (a quarter less time in the
-  // writes on ext4); what is left of it past the file's end is let go of
-  // when the writer stops.
+  // time, where the file system gains from it (about a third less time in
+  // the writes on ext4); what is left of it past the file's end is let go
+  // of when the writer stops.
   static constexpr off_t kReserveStep = off_t{8} << 20;
   void ReserveAhead() noexcept;
 

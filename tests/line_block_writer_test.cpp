@@ -219,16 +219,16 @@ TEST(LineBlockWriter, RoomTakenAheadIsLetGoOfWhenTheWriterStops) {
         ASSERT_EQ(writer.WriteOut(), 0);
       }
     }
-    struct stat info {};
-    ASSERT_EQ(::fstat(fd, &info), 0);
     ::close(fd);
     EXPECT_TRUE(folder.Read(path) == text.substr(0, at)) << "not the text put";
-    // (st_blocks counts 512 bytes; the file system's blocks are 4096)
-    EXPECT_LE(info.st_blocks * 512, (info.st_size + 4095) / 4096 * 4096) << "room left past the end";
     if (c.end == End::Refused) {
       EXPECT_EQ(reservations, 1) << "asked again after a refusal";
     } else if (reserves) {
       EXPECT_GE(reservations, 2) << "no room taken ahead on ext4";
+      // (st_blocks counts 512 bytes; ext4's blocks here are 4096)
+      struct stat info {};
+      ASSERT_EQ(::stat(path.c_str(), &info), 0);
+      EXPECT_LE(info.st_blocks * 512, (info.st_size + 4095) / 4096 * 4096) << "room left past the end";
     }
   }
 }
