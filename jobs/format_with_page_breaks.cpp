@@ -31,7 +31,8 @@ void WritePagesOfLines(Channels& channels, PageRange pages, std::int64_t linesPe
       };
       if (const std::size_t lines =
               CopyCountedLines(channels, watch, pageNumber, InRange(pageNumber, pages.first, pages.last),
-                               CountLimits{.lines = RunLinesOnPage(lineCount, linesPerPage)}, copy)) {
+                               CountLimits{.lines = RunLinesOnPage(lineCount, linesPerPage), .formFeedsAsBlanks = true},
+                               copy)) {
         lineCount += static_cast<std::int64_t>(lines);
         continue;
       }

@@ -231,12 +231,19 @@ void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVaria
       const std::size_t end = rest.find('\n');
       std::string_view text = rest.substr(0, end);
       if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      std::string blanked;
+      if (counted.formFeedsAsBlanks && text.find('\f') != std::string_view::npos) {
+        blanked = text;
+        FormFeedsToBlanks(blanked.data(), blanked.size());
+        text = blanked;
+      }
       Panel(SourceLine{text, !counted.utf8, counted.utf8, {}}, width, variant, previewRow);
       rest.remove_prefix(end + 1);
     }
     return;
   }
   NoteRun(LineRun{counted.bytes, nullptr, nullptr, counted.lines}, true, width, variant, previewRow);
+  runs_[runsNoted_ - 1].formFeedsAsBlanks = counted.formFeedsAsBlanks;
 }
 
 void LoopScreen::NoteRun(const LineRun& run, bool counted, int width, PanelVariant variant,
@@ -354,7 +361,9 @@ void LoopScreen::LayCountedUnder(const NotedRun& noted, int (&covered)[kRowsOfPa
   // (a covered row takes nothing: no line is longer than the width)
   const auto layUnder = [&](int row) {
     if (length <= covered[row]) return;
+    const int from = covered[row];
     LayLineUnder(rows_[row], bytes.data() + start, length, covered[row]);
+    if (noted.formFeedsAsBlanks) FormFeedsToBlanks(rows_[row].text + from, static_cast<std::size_t>(length - from));
     if (length == width) --open;
   };
   // (the advancing panel's rows are stepped back on their own: the other's

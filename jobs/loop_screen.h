@@ -240,6 +240,7 @@ class LoopScreen final : public DeferredDrawing {
     LineRun run;
     int start = 0;
     bool counted = false;
+    bool formFeedsAsBlanks = false;  // (counted lines: see CountedLines)
   };
   static constexpr int kRunsNoted = 32;
   NotedRun runs_[kRunsNoted];

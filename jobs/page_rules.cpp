@@ -32,16 +32,7 @@ void ApplyPageRule(std::string_view line, std::int64_t& page) {
   if (HoldsFormFeed(line)) ++page;
 }
 
-int BlankFormFeeds(std::string& line) {
-  int count = 0;
-  char* at = line.data();
-  char* const end = at + line.size();
-  while ((at = static_cast<char*>(std::memchr(at, FORM_FEED, static_cast<std::size_t>(end - at)))) != nullptr) {
-    *at++ = ' ';
-    ++count;
-  }
-  return count;
-}
+int BlankFormFeeds(std::string& line) { return FormFeedsToBlanks(line.data(), line.size()); }
 
 int BlankFormFeeds(SourceLine& line) {
   if (!HoldsFormFeed(line)) return 0;

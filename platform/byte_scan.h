@@ -36,6 +36,17 @@ inline std::size_t FirstControlByte(const char* text, std::size_t size) {
   return i;
 }
 
+// Makes each form feed (12) of at[0, size) a blank; how many there were.
+inline int FormFeedsToBlanks(char* at, std::size_t size) {
+  int count = 0;
+  char* const end = at + size;
+  while ((at = static_cast<char*>(std::memchr(at, 12, static_cast<std::size_t>(end - at)))) != nullptr) {
+    *at++ = ' ';
+    ++count;
+  }
+  return count;
+}
+
 // One bit for each of the 64 bytes from `at` (bit i for at[i]): set when the
 // byte is below 32.
 inline std::uint64_t ControlBits64(const char* at) {

@@ -167,7 +167,7 @@ CountedLines Channels::CopyRunQuietly(int from, int to, CountLimits limits) {
   NewFile& file = *newFiles_[static_cast<std::size_t>(to)];
   limits.bytes = std::min(limits.bytes, file.Room());
   const CountedLines counted = reader->CountRun(limits);
-  if (counted.lines > 0) file.WriteLinesQuietly(counted.bytes);
+  if (counted.lines > 0) file.WriteLinesQuietly(counted);
   return counted;
 }
 
@@ -177,6 +177,7 @@ CountedLines Channels::PrinterCopyRunQuietly(int from, CountLimits limits) {
   if (reader == nullptr || reader->LineFeedEndsLines()) return {};
   limits.bytes = std::min(limits.bytes, printer_.QuietRoom());
   limits.longest = std::min<std::size_t>(limits.longest, PrinterLayout::kWidth - 1);
+  limits.formFeedsAsBlanks = false;  // (the lines go as they stand)
   const CountedLines counted = reader->CountRun(limits);
   if (counted.lines > 0) printer_.WriteLinesQuietly(counted.bytes);
   return counted;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/byte_scan.h"
 #include "platform/file_io.h"
 #include "platform/source_line.h"
 #include "platform/write_behind.h"
@@ -64,10 +65,11 @@ class LineBlockWriter {
   // one by one, for as long as they fit; how many.
   std::size_t PutRunQuickly(const LineRun& run, std::string_view end);
   // Room in the block that fills, and whole lines with their ends into it
-  // (no more than the room).
+  // (no more than the room), their form feeds made blanks when asked.
   std::size_t Room() const { return kBlockSize - used_; }
-  void PutLines(std::string_view lines) {
+  void PutLines(std::string_view lines, bool formFeedsAsBlanks) {
     Copy(lines);
+    if (formFeedsAsBlanks) FormFeedsToBlanks(filling_ + used_ - lines.size(), lines.size());
     lineEnd_ = used_;
   }
   // A line and its end, whatever their length.

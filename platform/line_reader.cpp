@@ -80,6 +80,7 @@ template <EndBits (*Bits)(const char*)>
     }
     // (the text ends at a byte below 32: a 0 or a 26)
     if (other != 0) other &= ~ByteBits64(data + base, '\t');
+    if (other != 0 && limits.formFeedsAsBlanks) other &= ~ByteBits64(data + base, '\f');
     std::uint64_t stops = (other | lost) & from;
     if (byteEnd - base < 64) stops |= std::uint64_t{1} << (byteEnd - base);
     // the ends before the first byte that stops the count
@@ -442,10 +443,12 @@ CountedLines LineReader::CountRun(CountLimits limits) {
   const std::size_t longest = std::min(maxLength_, limits.longest);
   if (!TextAhead() || longest < 64) return {};
   const bool linuxText = quickEnd_ == kLf;
+  // a UTF-8 source's lines are shown by their characters, one by one
+  limits.formFeedsAsBlanks = limits.formFeedsAsBlanks && !utf8Text_;
   const std::size_t first = pos_;
   const std::size_t lines = wide_ ? CountLinesBy32(data_, pos_, linuxText, longest, limits)
                                   : CountLinesBy16(data_, pos_, linuxText, longest, limits);
-  return {std::string_view(data_ + first, pos_ - first), lines, utf8Text_};
+  return {std::string_view(data_ + first, pos_ - first), lines, utf8Text_, limits.formFeedsAsBlanks};
 }
 
 LineReader::Result LineReader::ReadLine(ByteSource& source, std::string& line) {

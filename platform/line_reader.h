@@ -26,11 +26,14 @@
 namespace folimatic {
 
 // What LineReader::CountRun counts at most: lines, bytes with their ends,
-// and the longest line (64 or more, else nothing is counted).
+// and the longest line (64 or more, else nothing is counted). With
+// `formFeedsAsBlanks`, for a job that makes every form feed a blank, a form
+// feed stops nothing (but in a UTF-8 source): the lines are counted with it.
 struct CountLimits {
   std::size_t lines = SIZE_MAX;
   std::size_t bytes = SIZE_MAX;
   std::size_t longest = SIZE_MAX;
+  bool formFeedsAsBlanks = false;
 };
 
 // Where the blocks come from.

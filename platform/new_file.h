@@ -57,9 +57,10 @@ class NewFile {
   // they go into the block that fills; how many.
   std::size_t WriteRunQuietly(const LineRun& run, LineEnd end) { return writer_.PutRunQuickly(run, Bytes(end)); }
   // Room for whole lines in the block that fills, and such lines, each
-  // with the end WriteLine gives it, into it.
+  // with the end WriteLine gives it, into it (their form feeds as blanks
+  // where they were counted so).
   std::size_t Room() const { return writer_.Room(); }
-  void WriteLinesQuietly(std::string_view lines) { writer_.PutLines(lines); }
+  void WriteLinesQuietly(const CountedLines& lines) { writer_.PutLines(lines.bytes, lines.formFeedsAsBlanks); }
   // Everything pending written, in order, before the call returns.
   void WriteOut(Operation op, const Here& here);
   // Closes the descriptor; the channel is closed whatever close answers,

@@ -130,11 +130,18 @@ TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
 // lines. Then one line on its own over a row (before anyone looked), a run
 // of lines, and counted lines again.
 TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
-  using Case = std::pair<std::string_view, PanelVariant>;
-  for (const auto& [end, variant] : {Case{"\r\n", PanelVariant::Advancing}, Case{"\n", PanelVariant::Advancing},
-                                     Case{"\r\n", PanelVariant::RepeatAtWrap}}) {
+  // `formFeeds`: counted with their form feeds, which show as the blanks
+  // the job makes them
+  struct Case {
+    std::string_view end;
+    PanelVariant variant;
+    bool formFeeds;
+  };
+  for (const auto& [end, variant, formFeeds] :
+       {Case{"\r\n", PanelVariant::Advancing, false}, Case{"\n", PanelVariant::Advancing, false},
+        Case{"\r\n", PanelVariant::RepeatAtWrap, false}, Case{"\r\n", PanelVariant::Advancing, true}}) {
     SCOPED_TRACE(std::string(end.size() == 1 ? "10" : "13 10") +
-                 (variant == PanelVariant::Advancing ? "" : ", repeating"));
+                 (variant == PanelVariant::Advancing ? "" : ", repeating") + (formFeeds ? ", form feeds" : ""));
     ScriptedConsole quick;
     ScriptedConsole full;
     for (ScriptedConsole* each : {&quick, &full}) DrawPreviewFrame(each->console);
@@ -151,12 +158,21 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
     const auto counted = [&](const std::vector<std::string>& lines) {
       std::string& bytes = kept.emplace_back();
       for (const std::string& line : lines) bytes += line + std::string(end);
-      screen.PanelCounted(CountedLines{bytes, lines.size(), false}, 70, variant, quickRow);
-      for (const std::string& line : lines) PreviewPanel(full.console, line, 70, variant, fullRow);
+      screen.PanelCounted(CountedLines{bytes, lines.size(), false, formFeeds}, 70, variant, quickRow);
+      for (std::string line : lines) {
+        std::replace(line.begin(), line.end(), '\f', ' ');
+        PreviewPanel(full.console, line, 70, variant, fullRow);
+      }
     };
     std::vector<std::string> lines;
     for (const std::size_t length : {75, 68, 20}) {
       for (int i = 0; i < 10; ++i) lines.push_back(std::string(length, static_cast<char>('a' + lines.size() % 26)));
+    }
+    // a line that is a form feed, and form feeds at either end and inside
+    if (formFeeds) {
+      lines[29] = "\f";
+      for (const std::size_t at : {0, 19, 25}) lines[at][at % 20] = '\f';
+      lines[12].back() = '\f';
     }
     counted(lines);
     look();

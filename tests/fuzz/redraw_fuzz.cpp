@@ -96,8 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plain = plain && !utf8;
         if (plain && (step & 0x10) != 0) {
           // a run of plain lines at once, as the jobs take them, or lines
-          // counted in one go (those of a UTF-8 source now and then); now
-          // and then the runs before it go first
+          // counted in one go (those of a UTF-8 source now and then, or
+          // with form feeds that show as blanks); now and then the runs
+          // before it go first
           const std::uint8_t kind = input.Byte();
           if (step & 0x20) {
             loop.LettingGoOfRuns();
@@ -108,20 +109,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           std::vector<std::uint32_t>& starts = kept.back().starts;
           std::vector<std::uint32_t>& lengths = kept.back().lengths;
           const std::string_view end = kind & 0x02 ? "\n" : "\r\n";
+          const bool utf8Source = (kind & 0x08) != 0;
+          const bool formFeeds = (kind & 0x11) == 0x11 && !utf8Source;
           for (int count = input.Between(1, kind & 0x04 ? 400 : 40); count > 0; --count) {
             const std::size_t length = input.Between(0, 90);
             starts.push_back(static_cast<std::uint32_t>(text.size()));
             lengths.push_back(static_cast<std::uint32_t>(length));
-            for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(32 + input.Byte() % 95);
+            for (std::size_t i = 0; i < length; ++i) {
+              const auto byte = static_cast<char>(32 + input.Byte() % 95);
+              text += formFeeds && byte == '~' ? '\f' : byte;
+            }
             text += end;
           }
           starts.push_back(static_cast<std::uint32_t>(text.size()));
           const folimatic::LineRun run{text, starts.data(), lengths.data(), lengths.size()};
           if (kind & 0x01) {
-            const bool utf8Source = (kind & 0x08) != 0;
-            loop.PanelCounted(folimatic::CountedLines{text, run.lines, utf8Source}, width, variant, quickRow);
+            loop.PanelCounted(folimatic::CountedLines{text, run.lines, utf8Source, formFeeds}, width, variant,
+                              quickRow);
             for (std::size_t i = 0; i < run.lines; ++i) {
-              const folimatic::SourceLine line{run.Line(i), !utf8Source, utf8Source, {}};
+              std::string shown(run.Line(i));
+              std::replace(shown.begin(), shown.end(), '\f', ' ');
+              const folimatic::SourceLine line{shown, !utf8Source, utf8Source, {}};
               folimatic::PreviewPanel(full.console, line, width, variant, fullRow);
             }
           } else {
