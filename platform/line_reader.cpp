@@ -443,7 +443,8 @@ CountedLines LineReader::CountRun(CountLimits limits) {
   const std::size_t longest = std::min(maxLength_, limits.longest);
   if (!TextAhead() || longest < 64) return {};
   const bool linuxText = quickEnd_ == kLf;
-  // a UTF-8 source's lines are shown by their characters, one by one
+  // (a UTF-8 source's counted lines go to the panel one by one, by their
+  // characters: there a form feed still stops the count, as it always did)
   limits.formFeedsAsBlanks = limits.formFeedsAsBlanks && !utf8Text_;
   const std::size_t first = pos_;
   const std::size_t lines = wide_ ? CountLinesBy32(data_, pos_, linuxText, longest, limits)
