@@ -29,10 +29,11 @@ void WritePagesOfLines(Channels& channels, PageRange pages, std::int64_t linesPe
       const auto copy = [&](CountLimits limits) {
         return channels.CopyRunQuietly(kSourceChannel, kNewFileChannel, limits);
       };
+      // (every form feed is a blank, and its line counts as any other)
+      const CountLimits limits{.lines = RunLinesOnPage(lineCount, linesPerPage), .formFeeds = SIZE_MAX};
       if (const std::size_t lines =
-              CopyCountedLines(channels, watch, pageNumber, InRange(pageNumber, pages.first, pages.last),
-                               CountLimits{.lines = RunLinesOnPage(lineCount, linesPerPage), .formFeedsAsBlanks = true},
-                               copy)) {
+              CopyCountedLines(channels, watch, pageNumber, InRange(pageNumber, pages.first, pages.last), limits, copy)
+                  .lines) {
         lineCount += static_cast<std::int64_t>(lines);
         continue;
       }

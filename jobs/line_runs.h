@@ -43,13 +43,13 @@ void WriteLinesOfRun(LineRun run, std::int64_t page, JobWatch& watch, RunHooks e
 // For a face that looks at no line on its own (JobWatch::TakesCounts): the
 // plain lines at hand that go out as they stand, within `limits`, counted
 // and, on a chosen page, written by `copy(limits)` in one go, and told to
-// the watch; how many (0: none, and the lines go as the loop takes any).
+// the watch; the lines (none: they go as the loop takes them).
 template <typename Copy>
-std::size_t CopyCountedLines(Channels& channels, JobWatch& watch, std::int64_t page, bool chosen, CountLimits limits,
+CountedLines CopyCountedLines(Channels& channels, JobWatch& watch, std::int64_t page, bool chosen, CountLimits limits,
                              Copy copy) {
   const CountedLines counted = chosen ? copy(limits) : channels.CountRun(kSourceChannel, limits);
   if (counted.lines > 0) watch.ReadCount(counted, page);
-  return counted.lines;
+  return counted;
 }
 
 // How many lines of a run the jobs that cut pages by a line count take

@@ -232,7 +232,7 @@ void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVaria
       std::string_view text = rest.substr(0, end);
       if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
       std::string blanked;
-      if (counted.formFeedsAsBlanks && text.find('\f') != std::string_view::npos) {
+      if (counted.formFeeds > 0 && text.find('\f') != std::string_view::npos) {
         blanked = text;
         FormFeedsToBlanks(blanked.data(), blanked.size());
         text = blanked;
@@ -243,7 +243,7 @@ void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVaria
     return;
   }
   NoteRun(LineRun{counted.bytes, nullptr, nullptr, counted.lines}, true, width, variant, previewRow);
-  runs_[runsNoted_ - 1].formFeedsAsBlanks = counted.formFeedsAsBlanks;
+  runs_[runsNoted_ - 1].formFeedsAsBlanks = counted.formFeeds > 0;
 }
 
 void LoopScreen::NoteRun(const LineRun& run, bool counted, int width, PanelVariant variant,

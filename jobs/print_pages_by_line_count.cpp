@@ -26,10 +26,16 @@ void SendPagesByLineCount(Channels& channels, PageRange pages, std::int64_t line
     // the run of lines before the one that completes the page
     if (counts) {
       const auto copy = [&](CountLimits limits) { return channels.PrinterCopyRunQuietly(kSourceChannel, limits); };
-      if (const std::size_t lines =
-              CopyCountedLines(channels, watch, pageNumber, InRange(pageNumber, pages.first, pages.last),
-                               CountLimits{.lines = RunLinesOnPage(lineCount, linesPerPage)}, copy)) {
-        lineCount += static_cast<std::int64_t>(lines);
+      // Each form feed is a blank that takes a line off the count. With no
+      // more of them than the count stands at, and a line for each line,
+      // no line brings the count down to 0 (where a line is not sent), and
+      // the lines stop before the one that completes the page.
+      const CountLimits limits{.lines = RunLinesOnPage(lineCount, linesPerPage),
+                               .formFeeds = lineCount > 0 ? static_cast<std::size_t>(lineCount) : 0};
+      const CountedLines counted =
+          CopyCountedLines(channels, watch, pageNumber, InRange(pageNumber, pages.first, pages.last), limits, copy);
+      if (counted.lines > 0) {
+        lineCount += static_cast<std::int64_t>(counted.lines) - static_cast<std::int64_t>(counted.formFeeds);
         continue;
       }
     }

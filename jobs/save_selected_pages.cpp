@@ -26,7 +26,7 @@ void WriteSelectedPages(Channels& channels, PageRange pages, JobWatch& watch) {
         return channels.CopyRunQuietly(kSourceChannel, kNewFileChannel, limits);
       };
       const bool chosen = InRange(currentPage, pages.first, pages.last);
-      if (CopyCountedLines(channels, watch, currentPage, chosen, CountLimits{}, copy) > 0) {
+      if (CopyCountedLines(channels, watch, currentPage, chosen, CountLimits{}, copy).lines > 0) {
         // a plain line gives up no form feed
         if (chosen) firstSelectedLineMet = true;
         continue;

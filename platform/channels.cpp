@@ -177,9 +177,8 @@ CountedLines Channels::PrinterCopyRunQuietly(int from, CountLimits limits) {
   if (reader == nullptr || reader->LineFeedEndsLines()) return {};
   limits.bytes = std::min(limits.bytes, printer_.QuietRoom());
   limits.longest = std::min<std::size_t>(limits.longest, PrinterLayout::kWidth - 1);
-  limits.formFeedsAsBlanks = false;  // (the lines go as they stand)
   const CountedLines counted = reader->CountRun(limits);
-  if (counted.lines > 0) printer_.WriteLinesQuietly(counted.bytes);
+  if (counted.lines > 0) printer_.WriteLinesQuietly(counted);
   return counted;
 }
 

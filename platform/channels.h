@@ -119,8 +119,9 @@ class Channels {
   std::size_t PrinterWriteRunQuietly(const LineRun& run, Ending before) { return printer_.WriteRunQuietly(run, before); }
   // For a reader that needs no line on its own: the whole plain lines at
   // hand on channel `from` (see CountRun), within `limits`, that go out as
-  // they stand (into the new file, their form feeds as blanks when the
-  // limits say so), copied in one go into the new file on channel `to`, or
+  // they stand (but for their form feeds, made blanks where the limits let
+  // the count go over them), copied in one go into the new file on channel
+  // `to`, or
   // to the printer as PrinterWrite(line, NewLine) writes them, as many as
   // go in without sending anything; none when none goes.
   CountedLines CopyRunQuietly(int from, int to, CountLimits limits);

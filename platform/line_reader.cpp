@@ -56,10 +56,12 @@ EndBits EndBitsBy16(const char* at) { return {ByteBits64(at, 10), ByteBits64(at,
 
 // The lines counted from `start` in `data` as CountRun counts them, 64
 // bytes at a time, none longer than `longest` (64 or more); `start` moves
-// past them.
+// past them. `feedsPassed`: how many form feeds the count went over, those
+// of a last line it did not take perhaps among them.
 template <EndBits (*Bits)(const char*)>
 [[gnu::always_inline]] inline std::size_t CountLines(const char* data, std::size_t& start, bool linuxText,
-                                                     std::size_t longest, CountLimits limits) {
+                                                     std::size_t longest, CountLimits limits,
+                                                     std::size_t& feedsPassed) {
   if (limits.lines == 0) return 0;
   const std::size_t endSize = linuxText ? 1 : 2;
   // no end at or past this byte is taken
@@ -80,7 +82,19 @@ template <EndBits (*Bits)(const char*)>
     }
     // (the text ends at a byte below 32: a 0 or a 26)
     if (other != 0) other &= ~ByteBits64(data + base, '\t');
-    if (other != 0 && limits.formFeedsAsBlanks) other &= ~ByteBits64(data + base, '\f');
+    if (other != 0 && limits.formFeeds > feedsPassed) {
+      // the form feeds gone over; one past them stops the count
+      std::uint64_t feeds = ByteBits64(data + base, '\f') & other & from;
+      auto over = static_cast<std::size_t>(__builtin_popcountll(feeds));
+      if (over > limits.formFeeds - feedsPassed) {
+        over = limits.formFeeds - feedsPassed;
+        std::uint64_t first = 0;
+        for (std::size_t i = 0; i < over; ++i, feeds &= feeds - 1) first |= feeds & (~feeds + 1);
+        feeds = first;
+      }
+      other &= ~feeds;
+      feedsPassed += over;
+    }
     std::uint64_t stops = (other | lost) & from;
     if (byteEnd - base < 64) stops |= std::uint64_t{1} << (byteEnd - base);
     // the ends before the first byte that stops the count
@@ -126,20 +140,21 @@ template <EndBits (*Bits)(const char*)>
 }
 
 std::size_t CountLinesBy16(const char* data, std::size_t& start, bool linuxText, std::size_t longest,
-                           CountLimits limits) {
-  return CountLines<EndBitsBy16>(data, start, linuxText, longest, limits);
+                           CountLimits limits, std::size_t& feedsPassed) {
+  return CountLines<EndBitsBy16>(data, start, linuxText, longest, limits, feedsPassed);
 }
 
 #if defined(__SSE2__)
 [[gnu::target("avx2")]] std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText,
-                                                    std::size_t longest, CountLimits limits) {
-  return CountLines<EndBitsBy32>(data, start, linuxText, longest, limits);
+                                                    std::size_t longest, CountLimits limits,
+                                                    std::size_t& feedsPassed) {
+  return CountLines<EndBitsBy32>(data, start, linuxText, longest, limits, feedsPassed);
 }
 bool Has32ByteCompares() { return __builtin_cpu_supports("avx2"); }
 #else
 std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText, std::size_t longest,
-                           CountLimits limits) {
-  return CountLinesBy16(data, start, linuxText, longest, limits);
+                           CountLimits limits, std::size_t& feedsPassed) {
+  return CountLinesBy16(data, start, linuxText, longest, limits, feedsPassed);
 }
 bool Has32ByteCompares() { return false; }
 #endif
@@ -445,11 +460,13 @@ CountedLines LineReader::CountRun(CountLimits limits) {
   const bool linuxText = quickEnd_ == kLf;
   // (a UTF-8 source's counted lines go to the panel one by one, by their
   // characters: there a form feed still stops the count, as it always did)
-  limits.formFeedsAsBlanks = limits.formFeedsAsBlanks && !utf8Text_;
+  if (utf8Text_) limits.formFeeds = 0;
   const std::size_t first = pos_;
-  const std::size_t lines = wide_ ? CountLinesBy32(data_, pos_, linuxText, longest, limits)
-                                  : CountLinesBy16(data_, pos_, linuxText, longest, limits);
-  return {std::string_view(data_ + first, pos_ - first), lines, utf8Text_, limits.formFeedsAsBlanks};
+  std::size_t feedsPassed = 0;
+  const std::size_t lines = wide_ ? CountLinesBy32(data_, pos_, linuxText, longest, limits, feedsPassed)
+                                  : CountLinesBy16(data_, pos_, linuxText, longest, limits, feedsPassed);
+  const std::string_view bytes(data_ + first, pos_ - first);
+  return {bytes, lines, utf8Text_, feedsPassed == 0 ? 0 : CountSeldomByte(bytes.data(), '\f', bytes.size())};
 }
 
 LineReader::Result LineReader::ReadLine(ByteSource& source, std::string& line) {

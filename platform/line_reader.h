@@ -26,14 +26,15 @@
 namespace folimatic {
 
 // What LineReader::CountRun counts at most: lines, bytes with their ends,
-// and the longest line (64 or more, else nothing is counted). With
-// `formFeedsAsBlanks`, for a job that makes every form feed a blank, a form
-// feed stops nothing (but in a UTF-8 source): the lines are counted with it.
+// the longest line (64 or more, else nothing is counted), and form feeds.
+// A form feed stops the count, but for a job that makes every form feed a
+// blank: the first `formFeeds` of them are counted over, with their lines
+// (but in a UTF-8 source, where every form feed stops it).
 struct CountLimits {
   std::size_t lines = SIZE_MAX;
   std::size_t bytes = SIZE_MAX;
   std::size_t longest = SIZE_MAX;
-  bool formFeedsAsBlanks = false;
+  std::size_t formFeeds = 0;
 };
 
 // Where the blocks come from.

@@ -60,7 +60,7 @@ class NewFile {
   // with the end WriteLine gives it, into it (their form feeds as blanks
   // where they were counted so).
   std::size_t Room() const { return writer_.Room(); }
-  void WriteLinesQuietly(const CountedLines& lines) { writer_.PutLines(lines.bytes, lines.formFeedsAsBlanks); }
+  void WriteLinesQuietly(const CountedLines& lines) { writer_.PutLines(lines.bytes, lines.formFeeds > 0); }
   // Everything pending written, in order, before the call returns.
   void WriteOut(Operation op, const Here& here);
   // Closes the descriptor; the channel is closed whatever close answers,

@@ -55,6 +55,8 @@ class PrinterBytes {
     std::memset(data_.get() + size_, ' ', kSpare);
     size_ += count;
   }
+  // The form feeds of the last `count` bytes made blanks.
+  void FormFeedsToBlanks(std::size_t count) { folimatic::FormFeedsToBlanks(data_.get() + size_ - count, count); }
   void AppendLineEnd() {
     data_[size_] = '\r';
     data_[size_ + 1] = '\n';

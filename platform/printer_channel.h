@@ -57,10 +57,11 @@ class PrinterChannel {
     if (!open_ || through_ || layout_.Column() != 0 || out_.size() + 1 >= kBlockSize) return 0;
     return kBlockSize - 1 - out_.size();
   }
-  // Such lines, within the room.
-  void WriteLinesQuietly(std::string_view lines) {
-    out_.Reserve(lines.size());
-    out_.Append(lines.data(), lines.size());
+  // Such lines, within the room, their form feeds made blanks.
+  void WriteLinesQuietly(const CountedLines& lines) {
+    out_.Reserve(lines.bytes.size());
+    out_.Append(lines.bytes.data(), lines.bytes.size());
+    if (lines.formFeeds > 0) out_.FormFeedsToBlanks(lines.bytes.size());
   }
   // Sends what is pending, waits until the port has let it all go and
   // closes the port; nothing is done when the printer was not used.

@@ -77,9 +77,9 @@ struct CountedLines {
   std::size_t lines = 0;
   // The source is UTF-8 text: the lines are shown by their characters.
   bool utf8 = false;
-  // Their form feeds are blanks to whoever writes or shows them (see
-  // CountLimits).
-  bool formFeedsAsBlanks = false;
+  // How many form feeds they hold: each a blank to whoever writes or shows
+  // them (see CountLimits).
+  std::size_t formFeeds = 0;
 };
 
 // Whoever keeps views into the runs a reader gave past the next read: told

@@ -464,17 +464,20 @@ TEST(LineReader, CountedRunsAreTheLinesReadLineGivesInOneGo) {
             if (random() % 2 == 0) limits.lines = random() % 10;
             if (random() % 2 == 0) limits.bytes = random() % 300;
             if (random() % 2 == 0) limits.longest = 60 + random() % 100;
+            if (random() % 2 == 0) limits.formFeeds = random() % 2 == 0 ? SIZE_MAX : random() % 3;
             const CountedLines counted = reader.CountRun(limits);
             if (counted.lines > 0) {
               ASSERT_LE(at + counted.lines, expected.size());
               ASSERT_LE(counted.lines, limits.lines);
               ASSERT_LE(counted.bytes.size(), limits.bytes);
+              ASSERT_EQ(counted.formFeeds, static_cast<std::size_t>(std::ranges::count(counted.bytes, '\f')));
+              ASSERT_LE(counted.formFeeds, limits.formFeeds);
               std::string lines;
               for (std::size_t i = at; i < at + counted.lines; ++i) {
                 ASSERT_EQ(expected[i].second, LineReader::Result::Line) << "line " << i << " is whole";
                 ASSERT_LE(expected[i].first.size(), limits.longest) << "line " << i;
                 for (const char c : expected[i].first) {
-                  ASSERT_TRUE(static_cast<unsigned char>(c) >= 32 || c == '\t') << "line " << i << " is plain";
+                  ASSERT_TRUE(static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\f') << "line " << i;
                 }
                 lines += expected[i].first + (linuxText ? "\n" : "\r\n");
               }

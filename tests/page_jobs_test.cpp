@@ -379,7 +379,8 @@ TEST_F(PageJobs, EveryKindOfSourceGivesItsLinesToEveryJob) {
 // of the new file and the printer's sends, page ends and chosen ranges.
 TEST_F(PageJobs, LinesCopiedInOneGoWriteWhatLinesOneByOneWrite) {
   std::mt19937 random(20261225);
-  const std::string pieces[] = {"\f", "\t", "\r", "\n", std::string(1, '\0'), std::string(90, 'w')};
+  // (three form feeds in a line take a page by line count's count back)
+  const std::string pieces[] = {"\f", "\t", "\r", "\n", std::string(1, '\0'), std::string(90, 'w'), "\f\f\f"};
   const auto source = [&](bool linuxText) {
     std::string bytes;
     while (bytes.size() < 1500 * 1024) {
@@ -403,6 +404,8 @@ TEST_F(PageJobs, LinesCopiedInOneGoWriteWhatLinesOneByOneWrite) {
        false},
       {"print by line count", [](Channels& c, PageRange p, JobWatch& w) { SendPagesByLineCount(c, p, 997, w); }, true,
        true},
+      {"print by line count, 5 a page",
+       [](Channels& c, PageRange p, JobWatch& w) { SendPagesByLineCount(c, p, 5, w); }, true, true},
       {"save selected pages", [](Channels& c, PageRange p, JobWatch& w) { WriteSelectedPages(c, p, w); }, false,
        true},
       {"format", [](Channels& c, PageRange p, JobWatch& w) { WritePagesOfLines(c, p, 997, w); }, false, true},

@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // when lines are counted in one go instead of read, and within what
   const std::uint8_t countHabit = input.Byte();
   const folimatic::CountLimits limits{.lines = input.Byte() % 16 == 0 ? SIZE_MAX : input.Byte() % 8,
-                                      .bytes = input.Byte() % 2 == 0 ? SIZE_MAX : input.Word()};
+                                      .bytes = input.Byte() % 2 == 0 ? SIZE_MAX : input.Word(),
+                                      .formFeeds = input.Byte() % 4 == 0 ? SIZE_MAX : input.Byte() % 4};
   // the start that tells the kind: short, so that 13s also come after it
   const std::size_t lookSize = static_cast<std::size_t>(input.Between(1, 300));
   const std::string_view bytes = input.Rest();
@@ -95,12 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // every line with the new file's end, none longer than the longest.
       const folimatic::CountedLines counted = reader.CountRun(limits);
       FUZZ_CHECK(counted.lines <= limits.lines && counted.bytes.size() <= limits.bytes);
+      FUZZ_CHECK(counted.formFeeds <= limits.formFeeds && (counted.formFeeds == 0 || !counted.utf8));
       FUZZ_CHECK(expected.compare(at, counted.bytes.size(), counted.bytes) == 0);
       std::size_t lines = 0;
       std::size_t lineStart = 0;
+      std::size_t formFeeds = 0;
       for (std::size_t i = 0; i < counted.bytes.size(); ++i) {
         const char c = counted.bytes[i];
-        FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\r' || c == '\n');
+        FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\r' || c == '\n' || c == '\f');
+        if (c == '\f') ++formFeeds;
         if (c == '\r') FUZZ_CHECK(!linuxText && i + 1 < counted.bytes.size() && counted.bytes[i + 1] == '\n');
         if (c != '\n') continue;
         const std::size_t end = linuxText ? 1 : 2;
@@ -109,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lineStart = i + 1;
         ++lines;
       }
-      FUZZ_CHECK(lines == counted.lines && lineStart == counted.bytes.size());
+      FUZZ_CHECK(lines == counted.lines && lineStart == counted.bytes.size() && formFeeds == counted.formFeeds);
       at += counted.bytes.size();
       if (counted.lines > 0) {
         lineSoFar.clear();
