@@ -159,6 +159,79 @@ std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText,
 bool Has32ByteCompares() { return false; }
 #endif
 
+// The whole lines from `start` in `data` with the new file's ends (a lone 10
+// in a Linux text file, else a 13 with its 10 right after it), no byte
+// below 32 but tabs and none longer than `longest`, up to `most`, looked at
+// 64 bytes at a time: each one's start (from where it began) and length,
+// as TakeRun gives them; how many. `start` moves past them. `tabs`: whether
+// the bytes looked at held a tab, in those lines or after them.
+template <EndBits (*Bits)(const char*)>
+[[gnu::always_inline]] inline std::size_t TakeLines(const char* data, std::size_t& start, bool linuxText,
+                                                    std::size_t longest, std::size_t most, std::uint32_t* starts,
+                                                    std::uint32_t* lengths, bool& tabs) {
+  const std::size_t first = start;
+  std::size_t pos = start;  // (kept in a register)
+  const std::size_t endSize = linuxText ? 1 : 2;
+  std::size_t lines = 0;
+  std::size_t base = pos & ~std::size_t{63};
+  std::uint64_t from = ~std::uint64_t{0} << (pos & 63);  // the bits at and after pos
+  std::uint64_t crBefore = 0;  // the 13 in the byte before base, at bit 0
+  for (;;) {
+    const EndBits bits = Bits(data + base);
+    // as CountLines: each end at its 10, and every other byte below 32 but
+    // a tab, a 10 without its 13 and a 13 without its 10 ends the lines
+    std::uint64_t other = bits.controls & ~bits.feeds;
+    std::uint64_t lost = 0;
+    std::uint64_t crs = 0;
+    if (!linuxText) {
+      crs = bits.crs & from;
+      other &= ~crs;
+      lost = bits.feeds ^ ((crs << 1) | crBefore);
+    }
+    if (other != 0) {
+      const std::uint64_t tabBits = ByteBits64(data + base, '\t');
+      tabs = tabs || (tabBits & from) != 0;
+      other &= ~tabBits;
+    }
+    const std::uint64_t stops = (other | lost) & from;
+    std::uint64_t ends = bits.feeds & from;
+    if (stops != 0) ends &= (stops & (~stops + 1)) - 1;
+    for (; ends != 0; ends &= ends - 1) {
+      const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(ends));
+      const std::size_t length = end + 1 - endSize - pos;
+      if (length > longest || lines == most) break;
+      starts[lines] = static_cast<std::uint32_t>(pos - first);
+      lengths[lines] = static_cast<std::uint32_t>(length);
+      ++lines;
+      pos = end + 1;
+    }
+    if (stops != 0 || ends != 0) break;
+    crBefore = crs >> 63;
+    base += 64;
+    from = ~std::uint64_t{0};
+  }
+  start = pos;
+  return lines;
+}
+
+std::size_t TakeLinesBy16(const char* data, std::size_t& pos, bool linuxText, std::size_t longest, std::size_t most,
+                          std::uint32_t* starts, std::uint32_t* lengths, bool& tabs) {
+  return TakeLines<EndBitsBy16>(data, pos, linuxText, longest, most, starts, lengths, tabs);
+}
+
+#if defined(__SSE2__)
+[[gnu::target("avx2")]] std::size_t TakeLinesBy32(const char* data, std::size_t& pos, bool linuxText,
+                                                   std::size_t longest, std::size_t most, std::uint32_t* starts,
+                                                   std::uint32_t* lengths, bool& tabs) {
+  return TakeLines<EndBitsBy32>(data, pos, linuxText, longest, most, starts, lengths, tabs);
+}
+#else
+std::size_t TakeLinesBy32(const char* data, std::size_t& pos, bool linuxText, std::size_t longest, std::size_t most,
+                          std::uint32_t* starts, std::uint32_t* lengths, bool& tabs) {
+  return TakeLinesBy16(data, pos, linuxText, longest, most, starts, lengths, tabs);
+}
+#endif
+
 }  // namespace
 
 LineReader::LineReader(std::size_t maxLength, std::size_t blockSize, std::size_t lookSize, bool wide)
@@ -374,6 +447,30 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   }
   if (runRoomTaken_ + 2 > runRoom_) return false;
   most = std::min(most, runRoom_ - runRoomTaken_ - 1);
+  // Most often the lines have the new file's ends, and are taken 64 bytes
+  // at a time; the loop below takes the others.
+  {
+    std::uint32_t* const starts = runStarts_.get() + runRoomTaken_;
+    std::uint32_t* const lengths = runLengths_.get() + runRoomTaken_;
+    const std::size_t first = pos_;
+    bool tabs = false;
+    const bool linuxText = quickEnd_ == kLf;
+    if (const std::size_t lines =
+            wide_ ? TakeLinesBy32(data_, pos_, linuxText, maxLength_, most, starts, lengths, tabs)
+                  : TakeLinesBy16(data_, pos_, linuxText, maxLength_, most, starts, lengths, tabs)) {
+      maskBase_ = SIZE_MAX;
+      starts[lines] = static_cast<std::uint32_t>(pos_ - first);
+      runRoomTaken_ += lines + 1;
+      lineBlock_ = current_;
+      run.text = std::string_view(data_ + first, pos_ - first);
+      run.starts = starts;
+      run.lengths = lengths;
+      run.lines = lines;
+      run.newFileEnds = true;
+      run.tabs = tabs && run.text.find('\t') != std::string_view::npos;
+      return true;
+    }
+  }
   // As ReadQuickly line by line, on copies of the reader's place that stay
   // in registers.
   const char* const data = data_;
@@ -407,8 +504,9 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   while (lines < most) {
     std::size_t c = nextControl(pos);
     // a tab stays in the line (the byte at textEnd is none)
+    bool lineTabs = false;
     while (data[c] == '\t') {
-      tabs = true;
+      lineTabs = true;
       c = nextControl(c + 1);
     }
     if (c >= textEnd || data[c] != end || c - pos > maxLength_) break;
@@ -421,6 +519,7 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
     starts[lines] = static_cast<std::uint32_t>(pos - first);
     lengths[lines] = static_cast<std::uint32_t>(c - pos);
     ++lines;
+    tabs = tabs || lineTabs;
     // past the end: a 10 after a 13 when it is at hand, else the next look
     // at the text drops it
     pos = c + 1;

@@ -378,48 +378,70 @@ class RunsKeptUntilTold final : public RunKeeper {
 // reader tells that the runs go: before the next block, and at its end.
 TEST(LineReader, RunsGiveTheLinesReadLineGivesWithTheirEnds) {
   std::mt19937 random(20261225);
-  // mostly plain bytes, so that most lines come in runs
   const char alphabet[] = {'a', 'b', 'c', 'd', 'e', 'f', '\t', '\r', '\r', '\n', '\n', '\0', '\f'};
   for (int round = 0; round < 400; ++round) {
     std::string bytes;
     const bool noCr = round % 3 == 0;
-    for (std::size_t i = random() % 300; i > 0; --i) {
-      const char byte = alphabet[random() % std::size(alphabet)];
+    // mostly plain bytes, so that most lines come in runs, some of them
+    // longer than the 64 bytes looked at at once
+    const std::size_t letters = 1 + random() % 100;
+    for (std::size_t i = random() % 1000; i > 0; --i) {
+      const char byte = random() % letters == 0 ? alphabet[random() % std::size(alphabet)] : 'x';
       bytes += noCr && byte == '\r' ? '\n' : byte;
     }
+    const std::size_t longest = round % 2 == 0 ? kMax : 1 + random() % 100;
     const bool linuxText = bytes.find('\r') == std::string::npos && bytes.find('\n') != std::string::npos;
-    for (std::size_t block : {1, 3, 16, 4096}) {
-      SCOPED_TRACE(::testing::PrintToString(bytes) + " block " + std::to_string(block));
-      const Lines expected = AllLines(bytes, block);
-      StringSource source(bytes);
-      RunsKeptUntilTold keeper;
-      auto reader = std::make_unique<LineReader>(kMax, block);
-      reader->KeepRuns(&keeper);
-      Lines lines;
-      while (!reader->AtEnd(source)) {
-        LineRun run;
-        if (random() % 2 == 0 && reader->TakeRun(run, 1 + random() % 8)) {
-          ASSERT_GT(run.lines, 0u);
-          keeper.Keep(run);
-          for (std::size_t i = 0; i < run.lines; ++i) {
-            lines.emplace_back(run.Line(i));
-            const std::string_view end =
-                run.text.substr(run.starts[i] + run.lengths[i], run.starts[i + 1] - run.starts[i] - run.lengths[i]);
-            ASSERT_EQ(end, linuxText ? "\n" : run.newFileEnds ? "\r\n" : "\r") << "line " << i;
-            for (const char c : run.Line(i)) {
-              ASSERT_TRUE(static_cast<unsigned char>(c) >= 32 || (c == '\t' && run.tabs)) << "a run's line is plain";
-            }
+    for (std::size_t block : {1, 3, 16, 100, 4096}) {
+      for (const bool wide : {false, true}) {
+        SCOPED_TRACE(::testing::PrintToString(bytes) + " block " + std::to_string(block) + " longest " +
+                     std::to_string(longest) + (wide ? " wide" : " narrow"));
+        // what ReadLine gives one by one, pieces of lines too long included
+        Lines expected;
+        {
+          StringSource source(bytes);
+          LineReader reader(longest, block);
+          SourceLine line;
+          while (!reader.AtEnd(source)) {
+            reader.ReadLine(source, line);
+            expected.emplace_back(line.text);
           }
-          ASSERT_EQ(run.First(run.lines).Bytes(), run.text);
-          continue;
         }
-        SourceLine line;
-        ASSERT_EQ(reader->ReadLine(source, line), LineReader::Result::Line);
-        lines.emplace_back(line.text);
+        StringSource source(bytes);
+        RunsKeptUntilTold keeper;
+        auto reader = std::make_unique<LineReader>(longest, block, LineReader::kLookSize, wide);
+        reader->KeepRuns(&keeper);
+        Lines lines;
+        while (!reader->AtEnd(source)) {
+          LineRun run;
+          const std::size_t most = 1 + random() % 8;
+          if (random() % 2 == 0 && reader->TakeRun(run, most)) {
+            ASSERT_GT(run.lines, 0u);
+            ASSERT_LE(run.lines, most);
+            keeper.Keep(run);
+            bool tabs = false;
+            for (std::size_t i = 0; i < run.lines; ++i) {
+              lines.emplace_back(run.Line(i));
+              const std::string_view end = run.text.substr(run.starts[i] + run.lengths[i],
+                                                           run.starts[i + 1] - run.starts[i] - run.lengths[i]);
+              ASSERT_EQ(end, linuxText ? "\n" : run.newFileEnds ? "\r\n" : "\r") << "line " << i;
+              ASSERT_LE(run.lengths[i], longest) << "line " << i;
+              for (const char c : run.Line(i)) {
+                ASSERT_TRUE(static_cast<unsigned char>(c) >= 32 || c == '\t') << "a run's line is plain";
+                tabs = tabs || c == '\t';
+              }
+            }
+            ASSERT_EQ(run.tabs, tabs) << "the run says whether its lines hold tabs";
+            ASSERT_EQ(run.First(run.lines).Bytes(), run.text);
+            continue;
+          }
+          SourceLine line;
+          ASSERT_NE(reader->ReadLine(source, line), LineReader::Result::NoLine);
+          lines.emplace_back(line.text);
+        }
+        ASSERT_EQ(lines, expected);
+        reader.reset();
+        ASSERT_TRUE(keeper.Empty()) << "told at the reader's end";
       }
-      ASSERT_EQ(lines, expected);
-      reader.reset();
-      ASSERT_TRUE(keeper.Empty()) << "told at the reader's end";
     }
   }
 }
