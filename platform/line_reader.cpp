@@ -448,7 +448,7 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   if (runRoomTaken_ + 2 > runRoom_) return false;
   most = std::min(most, runRoom_ - runRoomTaken_ - 1);
   // Most often the lines have the new file's ends, and are taken 64 bytes
-  // at a time; the loop below takes the others.
+  // at a time.
   {
     std::uint32_t* const starts = runStarts_.get() + runRoomTaken_;
     std::uint32_t* const lengths = runLengths_.get() + runRoomTaken_;
@@ -471,6 +471,12 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
       return true;
     }
   }
+  // What is left for the loop: lines ended by a 13 alone (a line that ends
+  // otherwise, or holds what a run may not, is taken by neither).
+  if (quickEnd_ == kLf) return false;
+  std::size_t next = NextControl(pos_);
+  while (data_[next] == '\t') next = NextControl(next + 1);
+  if (data_[next] != kCr || data_[next + 1] == kLf) return false;
   // As ReadQuickly line by line, on copies of the reader's place that stay
   // in registers.
   const char* const data = data_;
