@@ -47,17 +47,6 @@ inline int FormFeedsToBlanks(char* at, std::size_t size) {
   return count;
 }
 
-// How many of at[0, size) are `byte`, for a byte that is seldom there.
-inline std::size_t CountSeldomByte(const char* at, char byte, std::size_t size) {
-  std::size_t count = 0;
-  const char* const end = at + size;
-  while ((at = static_cast<const char*>(std::memchr(at, byte, static_cast<std::size_t>(end - at)))) != nullptr) {
-    ++at;
-    ++count;
-  }
-  return count;
-}
-
 // One bit for each of the 64 bytes from `at` (bit i for at[i]): set when the
 // byte is below 32.
 inline std::uint64_t ControlBits64(const char* at) {

@@ -56,12 +56,11 @@ EndBits EndBitsBy16(const char* at) { return {ByteBits64(at, 10), ByteBits64(at,
 
 // The lines counted from `start` in `data` as CountRun counts them, 64
 // bytes at a time, none longer than `longest` (64 or more); `start` moves
-// past them. `feedsPassed`: how many form feeds the count went over, those
-// of a last line it did not take perhaps among them.
+// past them. `formFeeds`: how many form feeds they hold.
 template <EndBits (*Bits)(const char*)>
 [[gnu::always_inline]] inline std::size_t CountLines(const char* data, std::size_t& start, bool linuxText,
                                                      std::size_t longest, CountLimits limits,
-                                                     std::size_t& feedsPassed) {
+                                                     std::size_t& formFeeds) {
   if (limits.lines == 0) return 0;
   const std::size_t endSize = linuxText ? 1 : 2;
   // no end at or past this byte is taken
@@ -70,9 +69,12 @@ template <EndBits (*Bits)(const char*)>
   std::size_t base = start & ~std::size_t{63};
   std::uint64_t from = ~std::uint64_t{0} << (start & 63);  // the bits at and after start
   std::uint64_t crBefore = 0;  // the 13 in the byte before base, at bit 0
+  std::size_t feedsPassed = 0;  // the form feeds gone over
+  std::size_t feedsAfter = 0;   // those of them in the line not yet ended
   for (;;) {
     const EndBits bits = Bits(data + base);
     std::uint64_t other = bits.controls & ~bits.feeds;
+    std::uint64_t passed = 0;  // the form feeds of these 64 bytes gone over
     std::uint64_t lost = 0;  // a 10 without its 13, or a 13 without its 10
     std::uint64_t crs = 0;
     if (!linuxText) {
@@ -94,6 +96,7 @@ template <EndBits (*Bits)(const char*)>
       }
       other &= ~feeds;
       feedsPassed += over;
+      passed = feeds;
     }
     std::uint64_t stops = (other | lost) & from;
     if (byteEnd - base < 64) stops |= std::uint64_t{1} << (byteEnd - base);
@@ -112,14 +115,21 @@ template <EndBits (*Bits)(const char*)>
       if (firstEnd + 1 - endSize - start > longest) break;
       lines += count;
       start = base + 64 - static_cast<std::size_t>(__builtin_clzll(ends));
+      // the form feeds before `start` are in lines counted
+      const std::uint64_t before = start - base == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (start - base)) - 1;
+      formFeeds += feedsAfter + static_cast<std::size_t>(__builtin_popcountll(passed & before));
+      feedsAfter = static_cast<std::size_t>(__builtin_popcountll(passed & ~before));
+    } else {
+      feedsAfter += static_cast<std::size_t>(__builtin_popcountll(passed));
     }
     if (stops != 0) break;
     crBefore = crs >> 63;
     base += 64;
     from = ~std::uint64_t{0};
     // Then, while 64 bytes hold nothing that stops the count, their ends
-    // are counted; a line is measured only when it may be too long.
-    for (; byteEnd - base >= 64; base += 64) {
+    // are counted; a line is measured only when it may be too long. (A line
+    // with form feeds is ended above, where they are counted.)
+    for (; feedsAfter == 0 && byteEnd - base >= 64; base += 64) {
       const EndBits whole = Bits(data + base);
       std::uint64_t odd = whole.controls & ~whole.feeds;
       if (!linuxText) {
@@ -140,21 +150,21 @@ template <EndBits (*Bits)(const char*)>
 }
 
 std::size_t CountLinesBy16(const char* data, std::size_t& start, bool linuxText, std::size_t longest,
-                           CountLimits limits, std::size_t& feedsPassed) {
-  return CountLines<EndBitsBy16>(data, start, linuxText, longest, limits, feedsPassed);
+                           CountLimits limits, std::size_t& formFeeds) {
+  return CountLines<EndBitsBy16>(data, start, linuxText, longest, limits, formFeeds);
 }
 
 #if defined(__SSE2__)
 [[gnu::target("avx2")]] std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText,
                                                     std::size_t longest, CountLimits limits,
-                                                    std::size_t& feedsPassed) {
-  return CountLines<EndBitsBy32>(data, start, linuxText, longest, limits, feedsPassed);
+                                                    std::size_t& formFeeds) {
+  return CountLines<EndBitsBy32>(data, start, linuxText, longest, limits, formFeeds);
 }
 bool Has32ByteCompares() { return __builtin_cpu_supports("avx2"); }
 #else
 std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText, std::size_t longest,
-                           CountLimits limits, std::size_t& feedsPassed) {
-  return CountLinesBy16(data, start, linuxText, longest, limits, feedsPassed);
+                           CountLimits limits, std::size_t& formFeeds) {
+  return CountLinesBy16(data, start, linuxText, longest, limits, formFeeds);
 }
 bool Has32ByteCompares() { return false; }
 #endif
@@ -447,6 +457,9 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   }
   if (runRoomTaken_ + 2 > runRoom_) return false;
   most = std::min(most, runRoom_ - runRoomTaken_ - 1);
+  // A line that holds what no run may goes one by one: seen at once.
+  std::size_t next = NextControl(pos_);
+  if (data_[next] != quickEnd_ && data_[next] != '\t') return false;
   // Most often the lines have the new file's ends, and are taken 64 bytes
   // at a time.
   {
@@ -474,7 +487,6 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   // What is left for the loop: lines ended by a 13 alone (a line that ends
   // otherwise, or holds what a run may not, is taken by neither).
   if (quickEnd_ == kLf) return false;
-  std::size_t next = NextControl(pos_);
   while (data_[next] == '\t') next = NextControl(next + 1);
   if (data_[next] != kCr || data_[next + 1] == kLf) return false;
   // As ReadQuickly line by line, on copies of the reader's place that stay
@@ -567,11 +579,10 @@ CountedLines LineReader::CountRun(CountLimits limits) {
   // characters: there a form feed still stops the count, as it always did)
   if (utf8Text_) limits.formFeeds = 0;
   const std::size_t first = pos_;
-  std::size_t feedsPassed = 0;
-  const std::size_t lines = wide_ ? CountLinesBy32(data_, pos_, linuxText, longest, limits, feedsPassed)
-                                  : CountLinesBy16(data_, pos_, linuxText, longest, limits, feedsPassed);
-  const std::string_view bytes(data_ + first, pos_ - first);
-  return {bytes, lines, utf8Text_, feedsPassed == 0 ? 0 : CountSeldomByte(bytes.data(), '\f', bytes.size())};
+  std::size_t formFeeds = 0;
+  const std::size_t lines = wide_ ? CountLinesBy32(data_, pos_, linuxText, longest, limits, formFeeds)
+                                  : CountLinesBy16(data_, pos_, linuxText, longest, limits, formFeeds);
+  return {std::string_view(data_ + first, pos_ - first), lines, utf8Text_, formFeeds};
 }
 
 LineReader::Result LineReader::ReadLine(ByteSource& source, std::string& line) {
