@@ -121,9 +121,8 @@ class Channels {
   // hand on channel `from` (see CountRun), within `limits`, that go out as
   // they stand (but for their form feeds, made blanks where the limits let
   // the count go over them), copied in one go into the new file on channel
-  // `to`, or
-  // to the printer as PrinterWrite(line, NewLine) writes them, as many as
-  // go in without sending anything; none when none goes.
+  // `to`, or to the printer as PrinterWrite(line, NewLine) writes them, as
+  // many as go in without sending anything; none when none goes.
   CountedLines CopyRunQuietly(int from, int to, CountLimits limits);
   CountedLines PrinterCopyRunQuietly(int from, CountLimits limits);
   void PrinterWrite(std::string_view text, Ending ending, Here here = Here::current()) {

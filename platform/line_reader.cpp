@@ -56,7 +56,8 @@ EndBits EndBitsBy16(const char* at) { return {ByteBits64(at, 10), ByteBits64(at,
 
 // The lines counted from `start` in `data` as CountRun counts them, 64
 // bytes at a time, none longer than `longest` (64 or more); `start` moves
-// past them. `formFeeds`: how many form feeds they hold.
+// past them. `formFeeds`: how many form feeds they hold. (TakeLines finds
+// its lines' ends and stops in the same masks.)
 template <EndBits (*Bits)(const char*)>
 [[gnu::always_inline]] inline std::size_t CountLines(const char* data, std::size_t& start, bool linuxText,
                                                      std::size_t longest, CountLimits limits,

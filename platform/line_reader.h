@@ -107,11 +107,12 @@ class LineReader {
   // block stay where they are until the next block is read.
   bool TakeRun(LineRun& run, std::size_t most);
   // Counts the whole lines at hand in the block whose only bytes below 32
-  // are tabs and whose ends are the new file's (see LineRun::newFileEnds),
-  // up to the first line that is not so or the limits, and goes past them:
-  // their bytes, which stay as a run's do, and how many (none when the next
-  // line is not one). Lines of UTF-8 text are counted as any others. For a
-  // reader that needs no line on its own.
+  // are tabs (and the form feeds the limits let it go over) and whose ends
+  // are the new file's (see LineRun::newFileEnds), up to the first line
+  // that is not so or the limits, and goes past them: their bytes, which
+  // stay as a run's do, and how many (none when the next line is not one).
+  // Lines of UTF-8 text are counted as any others. For a reader that needs
+  // no line on its own.
   CountedLines CountRun(CountLimits limits = {});
   // Who is told before the runs given so far go (none: nullptr).
   void KeepRuns(RunKeeper* keeper) { keeper_ = keeper; }
