@@ -473,15 +473,8 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
             wide_ ? TakeLinesBy32(data_, pos_, linuxText, maxLength_, most, starts, lengths, tabs)
                   : TakeLinesBy16(data_, pos_, linuxText, maxLength_, most, starts, lengths, tabs)) {
       maskBase_ = SIZE_MAX;
-      starts[lines] = static_cast<std::uint32_t>(pos_ - first);
-      runRoomTaken_ += lines + 1;
-      lineBlock_ = current_;
-      run.text = std::string_view(data_ + first, pos_ - first);
-      run.starts = starts;
-      run.lengths = lengths;
-      run.lines = lines;
-      run.newFileEnds = true;
-      run.tabs = tabs && run.text.find('\t') != std::string_view::npos;
+      GiveRun(run, first, lines, true,
+              tabs && std::string_view(data_ + first, pos_ - first).find('\t') != std::string_view::npos);
       return true;
     }
   }
@@ -494,7 +487,6 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   // in registers.
   const char* const data = data_;
   const std::size_t textEnd = textEnd_;
-  const char end = quickEnd_;
   const std::size_t first = pos_;
   std::size_t pos = pos_;
   std::size_t base = maskBase_;
@@ -502,9 +494,6 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   std::uint32_t* const starts = runStarts_.get() + runRoomTaken_;
   std::uint32_t* const lengths = runLengths_.get() + runRoomTaken_;
   std::size_t lines = 0;
-  // Each end in a Linux text file is a lone 10; in any other, a 13 followed
-  // by a 10 at hand is the new file's end. A run holds ends of one kind.
-  bool newFileEnds = true;
   bool tabs = false;
   // the first byte below 32 from `from` (there is one at textEnd)
   const auto nextControl = [&](std::size_t from) {
@@ -528,27 +517,18 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
       lineTabs = true;
       c = nextControl(c + 1);
     }
-    if (c >= textEnd || data[c] != end || c - pos > maxLength_) break;
-    const bool whole = end == kLf || (c + 1 < textEnd && data[c + 1] == kLf);
-    if (lines == 0) {
-      newFileEnds = whole;
-    } else if (whole != newFileEnds) {
-      break;
-    }
+    // (a 13 with its 10 ends the run: such lines go 64 bytes at a time)
+    if (c >= textEnd || data[c] != kCr || c - pos > maxLength_ || (c + 1 < textEnd && data[c + 1] == kLf)) break;
     starts[lines] = static_cast<std::uint32_t>(pos - first);
     lengths[lines] = static_cast<std::uint32_t>(c - pos);
     ++lines;
     tabs = tabs || lineTabs;
-    // past the end: a 10 after a 13 when it is at hand, else the next look
-    // at the text drops it
+    // past the end: a 10 that may come after it in the next block is
+    // dropped by the next look at the text
     pos = c + 1;
-    if (end == kCr) {
-      if (whole) {
-        ++pos;
-      } else if (pos >= textEnd || data[pos] == 0) {
-        dropTen_ = true;
-        break;
-      }
+    if (pos >= textEnd || data[pos] == 0) {
+      dropTen_ = true;
+      break;
     }
     // (a 0 next, or the end of the text, is a byte below 32 that ends the
     // run at the next look)
@@ -557,16 +537,21 @@ bool LineReader::TakeRun(LineRun& run, std::size_t most) {
   maskBase_ = base;
   mask_ = mask;
   if (lines == 0) return false;
-  starts[lines] = static_cast<std::uint32_t>(pos - first);
-  runRoomTaken_ += lines + 1;
-  lineBlock_ = current_;
-  run.text = std::string_view(data + first, pos - first);
+  GiveRun(run, first, lines, false, tabs);
+  return true;
+}
+
+void LineReader::GiveRun(LineRun& run, std::size_t first, std::size_t lines, bool newFileEnds, bool tabs) {
+  std::uint32_t* const starts = runStarts_.get() + runRoomTaken_;
+  starts[lines] = static_cast<std::uint32_t>(pos_ - first);
+  run.text = std::string_view(data_ + first, pos_ - first);
   run.starts = starts;
-  run.lengths = lengths;
+  run.lengths = runLengths_.get() + runRoomTaken_;
   run.lines = lines;
   run.newFileEnds = newFileEnds;
   run.tabs = tabs;
-  return true;
+  runRoomTaken_ += lines + 1;
+  lineBlock_ = current_;
 }
 
 CountedLines LineReader::CountRun(CountLimits limits) {

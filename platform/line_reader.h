@@ -183,6 +183,9 @@ class LineReader {
     return NextControlFurther(from);
   }
   std::size_t NextControlFurther(std::size_t from);
+  // The `lines` taken from `first` up to pos_, whose starts and lengths
+  // lie in the run room not yet taken, as the run given.
+  void GiveRun(LineRun& run, std::size_t first, std::size_t lines, bool newFileEnds, bool tabs);
 
   std::size_t maxLength_;
   std::size_t blockSize_;
