@@ -7,11 +7,16 @@ Usage: bench_table.py PROGRAM LABEL=FILE[:RUNS] ...
 For each file, in a private folder under /tmp where the file is linked as
 f.txt: `cat f.txt > /dev/null` and `wc -l f.txt` (the limits of reading),
 `cat f.txt > o.txt` (the limit of writing a copy), then for each job the
-program, its mawk one-liner and its pr (or grep + wc) equivalent. The commands
-that are compared run by turns (the three limits; each job and its tools), so
-that a busy moment of the shared machine falls on all of them alike. RUNS is
-the number of turns (default 3; 5 when the first command's first run takes
-under a second); the table shows the median of each command.
+program on both faces, its mawk one-liner and its pr (or grep + wc)
+equivalent. The commands that are compared run by turns, so that a busy
+moment of the shared machine falls on all of them alike: the three limits;
+each job's two faces with the limit it is held to, timed again in the same
+turns (its "x limit" divides by that time, not by the limit's first one,
+which the machine may have run minutes before at another speed), and its
+mawk one-liner; the job's other tools. RUNS is the number of turns (default
+3; 5 when the first command's first run takes under a second, 11 when under
+a fifth of a second, where a millisecond of the machine's is a tenth of a
+run); the table shows the median of each command.
 
 Every command starts as a shell would start it, with posix_spawn (no copy of
 this Python process is made first) and its output redirected; only the
@@ -289,7 +294,7 @@ def peak_kb(path):
 
 def measure(onces, runs):
     """Median seconds and peak RSS of each command of `onces`, run in turn
-    `runs` times (5 when the first command's first run is fast), so that a
+    `runs` times (more when the first command's first run is fast), so that a
     busy moment of the machine falls on all of them alike."""
     times = [[] for _ in onces]
     peaks = [0] * len(onces)
@@ -298,7 +303,9 @@ def measure(onces, runs):
             seconds, peak = once(False)
             times[n].append(seconds)
             peaks[n] = max(peaks[n], peak)
-        wanted = runs if runs != 3 or times[0][0] >= 1.0 else 5
+        wanted = runs
+        if runs == 3:
+            wanted = 11 if times[0][0] < 0.2 else 5 if times[0][0] < 1.0 else 3
         if len(times[0]) >= wanted:
             break
     for n, once in enumerate(onces):  # the peak of each that did not tell it
@@ -330,20 +337,24 @@ def bench_file(program, label, source, runs, rows, notes):
             name = job[0]
             # the limit a job is held to: reading for the census, the copy
             # for the jobs that write
-            limit = wc_s if name == "census C" else copy_s
-            # the job on both faces and its references by turns
+            limit_command = "wc -l f.txt" if name == "census C" else "cat f.txt > o.txt"
+            # the job on both faces, its limit and mawk by turns, then its
+            # other tools
             command_line = COMMAND_LINE[name].replace("PROGRAM", program)
-            results = measure([lambda peak: run_job(program, folder, job, peak), reference(command_line)]
-                              + [reference(command) for _, command in REFERENCES[name]], runs)
-            (job_s, job_rss), (cli_s, cli_rss) = results[0], results[1]
+            tools = sorted(REFERENCES[name], key=lambda tool: tool[0] != "mawk")
+            (job_s, job_rss), (cli_s, cli_rss), (limit, limit_rss), mawk_result = measure(
+                [lambda peak: run_job(program, folder, job, peak), reference(command_line),
+                 reference(limit_command), reference(tools[0][1])], runs)
+            results = [mawk_result] + measure([reference(command) for _, command in tools[1:]], runs)
             written = output_size(job)
             if written is not None and written < size * 0.99:
                 notes.append(f"{name} on {label}: wrote {written} bytes of a {size}-byte source")
-            refs = [(tool, s, r) for (tool, _), (s, r) in zip(REFERENCES[name], results[2:])]
+            refs = [(tool, s, r) for (tool, _), (s, r) in zip(tools, results)]
             best = min(s for _, s, _ in refs)
             mawk = next(s for tool, s, _ in refs if tool == "mawk")
             rows.append((name, label, "folimatic screen", job_s, cat_s, limit, mawk, job_rss))
             rows.append((name, label, "folimatic command", cli_s, cat_s, limit, mawk, cli_rss))
+            rows.append((name, label, "limit, by turns", limit, cat_s, limit, mawk, limit_rss))
             for tool, s, r in refs:
                 rows.append((name, label, tool, s, cat_s, limit, mawk, r))
             print(f"  {name:<24} {label:<10} {job_s:7.3f} s  (best tool {best:.3f} s)", file=sys.stderr, flush=True)
@@ -420,9 +431,10 @@ def main():
           f"(nproc {subprocess.run(['nproc'], capture_output=True, text=True).stdout.strip()}), "
           f"load average {load_before:.2f} at the start, {load_after:.2f} at the end, "
           f"{time.monotonic() - began:.0f} s in all")
-    print("seconds: median of 3 runs by turns with what it is compared to (5 when a run takes under 1 s);"
-          " x cat: seconds / cat on the same file;")
-    print("x limit: seconds / wc -l for the census, / cat > new file for the jobs that write;"
+    print("seconds: median of 3 runs by turns with what it is compared to (5 when a run takes under 1 s,"
+          " 11 under 0.2 s); x cat: seconds / cat on the same file;")
+    print("x limit: seconds / wc -l for the census, / cat > new file for the jobs that write,"
+          " timed by turns with the job;"
           " x mawk: seconds / the job's mawk one-liner; peak RSS: ru_maxrss (GNU time %M)")
     header = (f"{'job':<24} {'file':<10} {'command':<20} {'seconds':>8} {'x cat':>7} {'x limit':>8} {'x mawk':>7}"
               f" {'peak RSS':>10}")
