@@ -2,6 +2,8 @@
 // the port its bytes go out through.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,11 +59,27 @@ class PrinterBytes {
   }
   // The form feeds of the last `count` bytes made blanks.
   void FormFeedsToBlanks(std::size_t count) { folimatic::FormFeedsToBlanks(data_.get() + size_ - count, count); }
-  void AppendLineEnd() {
-    data_[size_] = '\r';
-    data_[size_ + 1] = '\n';
-    size_ += 2;
+  void AppendLineEnd() { size_ = static_cast<std::size_t>(PutLineEnd(data_.get() + size_) - data_.get()); }
+  static char* PutLineEnd(char* to) {
+    to[0] = '\r';
+    to[1] = '\n';
+    return to + 2;
   }
+  // For a loop that lays out short lines through a pointer of its own:
+  // where the next byte goes, and how many bytes of lines may follow it so
+  // that the buffer stays below `limit` bytes with room for a kShortLine
+  // copy and its spare after them; then the bytes written up to `to`,
+  // taken as appended.
+  struct Tail {
+    char* at;
+    std::size_t room;
+  };
+  Tail TailForLines(std::size_t limit) const {
+    const std::size_t most = capacity_ < kSpare + kShortLine ? 0 : capacity_ - kSpare - kShortLine;
+    const std::size_t bound = std::min(most, limit > 0 ? limit - 1 : 0);
+    return {data_.get() + size_, bound > size_ ? bound - size_ : 0};
+  }
+  void TookUpTo(const char* to) { size_ = static_cast<std::size_t>(to - data_.get()); }
 
  private:
   static constexpr std::size_t kSpare = 16;
@@ -108,27 +126,40 @@ class PrinterLayout {
   std::size_t PutLinesQuickly(const LineRun& run, bool zoned, PrinterBytes& out, std::size_t limit) {
     if (column_ != 0) return 0;
     constexpr auto kLine = static_cast<std::size_t>(kWidth);
+    constexpr std::size_t kShort = PrinterBytes::kShortLine;
     const std::size_t indent = zoned ? kZoneWidth : 0;
-    static_assert(kLine < PrinterBytes::kShortLine);
+    static_assert(kLine < kShort);
+    // The bytes go in through a pointer of the loop's own, the run's
+    // places and the buffer's bounds held in locals: a byte stored may be
+    // any object's to the compiler, which would read every field it uses
+    // again after each store.
+    const char* const text = run.text.data();
+    const std::size_t textSize = run.text.size();
+    const std::uint32_t* const starts = run.starts;
+    const std::uint32_t* const lengths = run.lengths;
+    const std::size_t count = run.lines;
+    const PrinterBytes::Tail tail = out.TailForLines(limit);
+    char* to = tail.at;
     std::size_t lines = 0;
-    for (; lines < run.lines; ++lines) {
-      const std::size_t size = run.lengths[lines];
-      const std::size_t bytes = indent + size + 4;
-      if (size >= kLine || out.size() + bytes >= limit || !out.HasRoom(bytes + PrinterBytes::kShortLine)) break;
-      out.AppendBlanks(indent);
+    for (; lines < count; ++lines) {
+      const std::size_t size = lengths[lines];
+      if (size >= kLine || static_cast<std::size_t>(to - tail.at) + indent + size + 4 > tail.room) break;
+      std::memset(to, ' ', kZoneWidth);
+      to += indent;
       // a line that does not fit behind the zone starts on the next
-      if (indent + size > kLine) out.AppendLineEnd();
+      if (indent + size > kLine) to = PrinterBytes::PutLineEnd(to);
       // (the run's last lines have fewer bytes after them than that copy)
-      const std::size_t start = run.starts[lines];
-      if (start + PrinterBytes::kShortLine <= run.text.size()) {
-        out.AppendShort(run.text.data() + start, size);
+      const std::size_t start = starts[lines];
+      if (start + kShort <= textSize) {
+        for (std::size_t at = 0; at < kShort; at += 16) std::memcpy(to + at, text + start + at, 16);
       } else {
-        out.Append(run.text.data() + start, size);
+        std::memcpy(to, text + start, size);
       }
-      out.AppendLineEnd();
+      to = PrinterBytes::PutLineEnd(to + size);
       // one that fills the printer's line ends it before its own end
-      if (indent + size == kLine) out.AppendLineEnd();
+      if (indent + size == kLine) to = PrinterBytes::PutLineEnd(to);
     }
+    out.TookUpTo(to);
     return lines;
   }
   int Column() const { return column_; }

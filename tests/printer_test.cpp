@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,63 @@ TEST(PrinterLayout, ColumnsZonesAndLineEnds) {
       }
       EXPECT_EQ(bytes.View(), c.bytes);
       EXPECT_EQ(layout.Column(), c.column);
+    }
+  }
+}
+
+// The quick layout of a run's lines is Put's, line by line, and stops where
+// Put would have to lay a line out otherwise (80 bytes or more), where the
+// buffer would reach the limit, or where it has no room for the copy.
+TEST(PrinterLayout, RunLinesLaidOutQuicklyAsPutLaysThemOut) {
+  // lines around the zone's and the printer's widths, the last ones too
+  // near the end of the text for a copy of a fixed size
+  const std::vector<std::size_t> sizes = {0, 1, 13, 14, 40, 65, 66, 67, 79, 3, 66, 2, 0, 70, 80, 5};
+  std::string text;
+  std::vector<std::uint32_t> starts;
+  std::vector<std::uint32_t> lengths;
+  for (std::size_t n = 0; n < sizes.size(); ++n) {
+    starts.push_back(static_cast<std::uint32_t>(text.size()));
+    lengths.push_back(static_cast<std::uint32_t>(sizes[n]));
+    text += std::string(sizes[n], static_cast<char>('a' + n)) + "\r\n";
+  }
+  starts.push_back(static_cast<std::uint32_t>(text.size()));
+  const LineRun run{text, starts.data(), lengths.data(), sizes.size()};
+  constexpr std::size_t kShort = PrinterBytes::kShortLine;
+  for (const bool zoned : {false, true}) {
+    // the bytes of the first five lines, zone and line ends included
+    std::size_t five = 0;
+    for (std::size_t n = 0; n < 5; ++n) five += (zoned ? 14 : 0) + sizes[n] + 2;
+    struct Case {
+      std::string name;
+      std::size_t limit;
+      std::size_t room;  // the buffer's room (its capacity less its spare)
+    };
+    const Case cases[] = {{"up to the line of 80", 1 << 20, 1 << 20},
+                          {"the limit right behind five lines", five + 2, 1 << 20},
+                          {"the limit a byte further", five + 3, 1 << 20},
+                          {"the room for the copy a byte short of five lines", 1 << 20, five + 1 + kShort},
+                          {"the room for the copy just enough for five", 1 << 20, five + 2 + kShort},
+                          {"no room for one line", 1 << 20, kShort + 3}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (zoned ? ", zoned" : ""));
+      PrinterBytes quick;
+      quick.Reserve(c.room);  // a new buffer's capacity: the room and its spare
+      PrinterLayout layout;
+      const std::size_t taken = layout.PutLinesQuickly(run, zoned, quick, c.limit);
+      // Put's bytes, and the lines the rule lets in
+      PrinterBytes each;
+      PrinterLayout one;
+      std::size_t allowed = 0;
+      for (; allowed < run.lines; ++allowed) {
+        const std::size_t bytes = (zoned ? 14 : 0) + sizes[allowed] + 4;
+        if (sizes[allowed] >= 80 || each.size() + bytes >= c.limit || each.size() + bytes + kShort > c.room) break;
+        if (zoned) one.Put("", Ending::NextZone, each, true, false);
+        one.Put(run.Line(allowed), Ending::NewLine, each, true, false);
+      }
+      EXPECT_EQ(taken, allowed);
+      EXPECT_EQ(quick.View(), each.View());
+      EXPECT_EQ(layout.Column(), 0);
+      EXPECT_LT(quick.size(), c.limit);
     }
   }
 }
