@@ -152,14 +152,17 @@ template <EndBits (*Bits)(const char*)>
 
 std::size_t CountLinesBy16(const char* data, std::size_t& start, bool linuxText, std::size_t longest,
                            CountLimits limits, std::size_t& formFeeds) {
-  return CountLines<EndBitsBy16>(data, start, linuxText, longest, limits, formFeeds);
+  // (each kind of end in a copy of its own, which looks at no 13 in Linux text)
+  return linuxText ? CountLines<EndBitsBy16>(data, start, true, longest, limits, formFeeds)
+                   : CountLines<EndBitsBy16>(data, start, false, longest, limits, formFeeds);
 }
 
 #if defined(__SSE2__)
 [[gnu::target("avx2")]] std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText,
                                                     std::size_t longest, CountLimits limits,
                                                     std::size_t& formFeeds) {
-  return CountLines<EndBitsBy32>(data, start, linuxText, longest, limits, formFeeds);
+  return linuxText ? CountLines<EndBitsBy32>(data, start, true, longest, limits, formFeeds)
+                   : CountLines<EndBitsBy32>(data, start, false, longest, limits, formFeeds);
 }
 bool Has32ByteCompares() { return __builtin_cpu_supports("avx2"); }
 #else
@@ -227,14 +230,16 @@ template <EndBits (*Bits)(const char*)>
 
 std::size_t TakeLinesBy16(const char* data, std::size_t& pos, bool linuxText, std::size_t longest, std::size_t most,
                           std::uint32_t* starts, std::uint32_t* lengths, bool& tabs) {
-  return TakeLines<EndBitsBy16>(data, pos, linuxText, longest, most, starts, lengths, tabs);
+  return linuxText ? TakeLines<EndBitsBy16>(data, pos, true, longest, most, starts, lengths, tabs)
+                   : TakeLines<EndBitsBy16>(data, pos, false, longest, most, starts, lengths, tabs);
 }
 
 #if defined(__SSE2__)
 [[gnu::target("avx2")]] std::size_t TakeLinesBy32(const char* data, std::size_t& pos, bool linuxText,
                                                    std::size_t longest, std::size_t most, std::uint32_t* starts,
                                                    std::uint32_t* lengths, bool& tabs) {
-  return TakeLines<EndBitsBy32>(data, pos, linuxText, longest, most, starts, lengths, tabs);
+  return linuxText ? TakeLines<EndBitsBy32>(data, pos, true, longest, most, starts, lengths, tabs)
+                   : TakeLines<EndBitsBy32>(data, pos, false, longest, most, starts, lengths, tabs);
 }
 #else
 std::size_t TakeLinesBy32(const char* data, std::size_t& pos, bool linuxText, std::size_t longest, std::size_t most,
