@@ -43,15 +43,9 @@ class PrinterBytes {
     size_ += count;
   }
   void Append(char byte) { data_[size_++] = byte; }
-  // The first `count` bytes (fewer than kShortLine) of the kShortLine at
-  // `from`, in one copy of a fixed size: the bytes after them are left for
-  // the next append. Room for kShortLine more bytes is made first.
+  // A line shorter than this goes in as one copy of this fixed size, the
+  // bytes after it left for the next append (see Tail).
   static constexpr std::size_t kShortLine = 96;
-  void AppendShort(const char* from, std::size_t count) {
-    char* const to = data_.get() + size_;
-    for (std::size_t at = 0; at < kShortLine; at += 16) std::memcpy(to + at, from + at, 16);
-    size_ += count;
-  }
   // Up to 16 blanks.
   void AppendBlanks(std::size_t count) {
     std::memset(data_.get() + size_, ' ', kSpare);
