@@ -137,7 +137,19 @@ class PrinterLayout {
     std::size_t lines = 0;
     for (; lines < count; ++lines) {
       const std::size_t size = lengths[lines];
-      if (size >= kLine || static_cast<std::size_t>(to - tail.at) + indent + size + 4 > tail.room) break;
+      if (size >= kLine) {
+        // a line of up to two printer's lines: from the start of one, with
+        // a line end after its 80th byte
+        if (size >= 2 * kLine || static_cast<std::size_t>(to - tail.at) + indent + size + 6 > tail.room) break;
+        std::memset(to, ' ', kZoneWidth);
+        to += indent;
+        if (indent > 0) to = PrinterBytes::PutLineEnd(to);
+        const char* const from = text + starts[lines];
+        to = PrinterBytes::PutLineEnd(CopyShort(to, from, kLine, text + textSize));
+        to = PrinterBytes::PutLineEnd(CopyShort(to, from + kLine, size - kLine, text + textSize));
+        continue;
+      }
+      if (static_cast<std::size_t>(to - tail.at) + indent + size + 4 > tail.room) break;
       std::memset(to, ' ', kZoneWidth);
       to += indent;
       // a line that does not fit behind the zone starts on the next
@@ -159,6 +171,17 @@ class PrinterLayout {
   int Column() const { return column_; }
 
  private:
+  // `count` bytes (fewer than kShortLine) from `from` to `to`, in one copy
+  // of a fixed size where the text goes on that far; the end of the copy.
+  static char* CopyShort(char* to, const char* from, std::size_t count, const char* textEnd) {
+    constexpr std::size_t kShort = PrinterBytes::kShortLine;
+    if (static_cast<std::size_t>(textEnd - from) >= kShort) {
+      for (std::size_t at = 0; at < kShort; at += 16) std::memcpy(to + at, from + at, 16);
+    } else {
+      std::memcpy(to, from, count);
+    }
+    return to + count;
+  }
   // The characters of a UTF-8 text, a byte that is part of none counted as
   // one.
   static std::size_t Utf8Characters(std::string_view text);

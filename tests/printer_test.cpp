@@ -97,12 +97,13 @@ TEST(PrinterLayout, ColumnsZonesAndLineEnds) {
 }
 
 // The quick layout of a run's lines is Put's, line by line, and stops where
-// Put would have to lay a line out otherwise (80 bytes or more), where the
-// buffer would reach the limit, or where it has no room for the copy.
+// Put would have to lay a line out otherwise (two printer's lines or more),
+// where the buffer would reach the limit, or where it has no room for the
+// copy.
 TEST(PrinterLayout, RunLinesLaidOutQuicklyAsPutLaysThemOut) {
   // lines around the zone's and the printer's widths, the last ones too
   // near the end of the text for a copy of a fixed size
-  const std::vector<std::size_t> sizes = {0, 1, 13, 14, 40, 65, 66, 67, 79, 3, 66, 2, 0, 70, 80, 5};
+  const std::vector<std::size_t> sizes = {0, 1, 13, 14, 40, 65, 66, 67, 79, 80, 81, 146, 159, 3, 66, 2, 0, 70, 150, 80, 5, 160, 1};
   std::string text;
   std::vector<std::uint32_t> starts;
   std::vector<std::uint32_t> lengths;
@@ -115,20 +116,34 @@ TEST(PrinterLayout, RunLinesLaidOutQuicklyAsPutLaysThemOut) {
   const LineRun run{text, starts.data(), lengths.data(), sizes.size()};
   constexpr std::size_t kShort = PrinterBytes::kShortLine;
   for (const bool zoned : {false, true}) {
-    // the bytes of the first five lines, zone and line ends included
+    // the bytes of the first five lines, zone and line ends included, and
+    // those of the nine before the first long one as Put lays them out,
+    // with the bytes that one is allowed
     std::size_t five = 0;
     for (std::size_t n = 0; n < 5; ++n) five += (zoned ? 14 : 0) + sizes[n] + 2;
+    PrinterBytes nine;
+    PrinterLayout before;
+    for (std::size_t n = 0; n < 9; ++n) {
+      if (zoned) before.Put("", Ending::NextZone, nine, true, false);
+      before.Put(run.Line(n), Ending::NewLine, nine, true, false);
+    }
+    ASSERT_EQ(sizes[9], 80u);
+    const std::size_t tenth = nine.size() + (zoned ? 14 : 0) + 80 + 6;
     struct Case {
       std::string name;
       std::size_t limit;
       std::size_t room;  // the buffer's room (its capacity less its spare)
     };
-    const Case cases[] = {{"up to the line of 80", 1 << 20, 1 << 20},
+    const Case cases[] = {{"up to the line of 160", 1 << 20, 1 << 20},
                           {"the limit right behind five lines", five + 2, 1 << 20},
                           {"the limit a byte further", five + 3, 1 << 20},
                           {"the room for the copy a byte short of five lines", 1 << 20, five + 1 + kShort},
                           {"the room for the copy just enough for five", 1 << 20, five + 2 + kShort},
-                          {"no room for one line", 1 << 20, kShort + 3}};
+                          {"no room for one line", 1 << 20, kShort + 3},
+                          {"the limit right behind the first long line", tenth, 1 << 20},
+                          {"the limit a byte further", tenth + 1, 1 << 20},
+                          {"the room a byte short of the first long line", 1 << 20, tenth - 1 + kShort},
+                          {"the room just enough for it", 1 << 20, tenth + kShort}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name + (zoned ? ", zoned" : ""));
       PrinterBytes quick;
@@ -140,8 +155,8 @@ TEST(PrinterLayout, RunLinesLaidOutQuicklyAsPutLaysThemOut) {
       PrinterLayout one;
       std::size_t allowed = 0;
       for (; allowed < run.lines; ++allowed) {
-        const std::size_t bytes = (zoned ? 14 : 0) + sizes[allowed] + 4;
-        if (sizes[allowed] >= 80 || each.size() + bytes >= c.limit || each.size() + bytes + kShort > c.room) break;
+        const std::size_t bytes = (zoned ? 14 : 0) + sizes[allowed] + (sizes[allowed] < 80 ? 4 : 6);
+        if (sizes[allowed] >= 160 || each.size() + bytes >= c.limit || each.size() + bytes + kShort > c.room) break;
         if (zoned) one.Put("", Ending::NextZone, each, true, false);
         one.Put(run.Line(allowed), Ending::NewLine, each, true, false);
       }
