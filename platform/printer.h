@@ -144,9 +144,9 @@ class PrinterLayout {
         std::memset(to, ' ', kZoneWidth);
         to += indent;
         if (indent > 0) to = PrinterBytes::PutLineEnd(to);
-        const char* const from = text + starts[lines];
-        to = PrinterBytes::PutLineEnd(CopyShort(to, from, kLine, text + textSize));
-        to = PrinterBytes::PutLineEnd(CopyShort(to, from + kLine, size - kLine, text + textSize));
+        const std::size_t start = starts[lines];
+        to = PrinterBytes::PutLineEnd(CopyShort(to, text, textSize, start, kLine));
+        to = PrinterBytes::PutLineEnd(CopyShort(to, text, textSize, start + kLine, size - kLine));
         continue;
       }
       if (static_cast<std::size_t>(to - tail.at) + indent + size + 4 > tail.room) break;
@@ -154,14 +154,7 @@ class PrinterLayout {
       to += indent;
       // a line that does not fit behind the zone starts on the next
       if (indent + size > kLine) to = PrinterBytes::PutLineEnd(to);
-      // (the run's last lines have fewer bytes after them than that copy)
-      const std::size_t start = starts[lines];
-      if (start + kShort <= textSize) {
-        for (std::size_t at = 0; at < kShort; at += 16) std::memcpy(to + at, text + start + at, 16);
-      } else {
-        std::memcpy(to, text + start, size);
-      }
-      to = PrinterBytes::PutLineEnd(to + size);
+      to = PrinterBytes::PutLineEnd(CopyShort(to, text, textSize, starts[lines], size));
       // one that fills the printer's line ends it before its own end
       if (indent + size == kLine) to = PrinterBytes::PutLineEnd(to);
     }
@@ -171,14 +164,16 @@ class PrinterLayout {
   int Column() const { return column_; }
 
  private:
-  // `count` bytes (fewer than kShortLine) from `from` to `to`, in one copy
-  // of a fixed size where the text goes on that far; the end of the copy.
-  static char* CopyShort(char* to, const char* from, std::size_t count, const char* textEnd) {
+  // `count` bytes (fewer than kShortLine) of `text` from `start` to `to`,
+  // in one copy of a fixed size where the text goes on that far (a run's
+  // last lines have fewer bytes after them), the bytes after them left for
+  // the next append; the end of the copy.
+  static char* CopyShort(char* to, const char* text, std::size_t textSize, std::size_t start, std::size_t count) {
     constexpr std::size_t kShort = PrinterBytes::kShortLine;
-    if (static_cast<std::size_t>(textEnd - from) >= kShort) {
-      for (std::size_t at = 0; at < kShort; at += 16) std::memcpy(to + at, from + at, 16);
+    if (start + kShort <= textSize) {
+      for (std::size_t at = 0; at < kShort; at += 16) std::memcpy(to + at, text + start + at, 16);
     } else {
-      std::memcpy(to, from, count);
+      std::memcpy(to, text + start, count);
     }
     return to + count;
   }
