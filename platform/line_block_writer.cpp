@@ -37,6 +37,8 @@ void LineBlockWriter::Stop() noexcept {
   regular_ = givingUp_ = longLine_ = resume_ = reserves_ = false;
   appends_ = true;
   committed_ = reservedTo_ = 0;
+  blockLimit_ = kBlockSize / 2;
+  handedOn_ = 0;
   used_ = lineEnd_ = done_ = fillingAt_ = pending_ = onThread_ = 0;
   first_ = second_ = {};
 }
@@ -138,9 +140,11 @@ int LineBlockWriter::Ship() {
   while (pending_ >= WriteBehind::kMostInHand) {
     if (const int error = FinishUnit()) return error;
   }
-  const std::size_t size = lineEnd_ > 0 ? lineEnd_ : used_ == kBlockSize ? used_ : 0;
+  const std::size_t size = lineEnd_ > 0 ? lineEnd_ : used_ == blockLimit_ ? used_ : 0;
   if (size == 0) return 0;
   ReserveAhead();
+  handedOn_ += size;
+  if (handedOn_ >= kWholeBlocksAfter) blockLimit_ = kBlockSize;
   if (!behind_) return WriteHere(size);
   char* const shipped = filling_;
   sizes_[fillingAt_] = size;
@@ -166,7 +170,7 @@ std::size_t LineBlockWriter::PutRunQuickly(const LineRun& run, std::string_view 
   }
   // The lines stand in the run as they are to be written: as many as fit go
   // in one copy.
-  const std::size_t room = kBlockSize - used_;
+  const std::size_t room = blockLimit_ - used_;
   const std::uint32_t first = run.starts[0];
   const std::uint32_t* const after =
       std::upper_bound(run.starts + 1, run.starts + run.lines + 1, first + room,
@@ -180,7 +184,7 @@ std::size_t LineBlockWriter::PutRunQuickly(const LineRun& run, std::string_view 
 
 int LineBlockWriter::PutLine(std::string_view text, std::string_view end) {
   if (longLine_) return FinishUnit();  // made again after a failure
-  if (text.size() + end.size() <= kBlockSize) {
+  if (text.size() + end.size() <= blockLimit_) {
     if (PutQuickly(text, end)) return 0;
     if (const int error = Ship()) return error;
     PutQuickly(text, end);  // the block that fills now holds no whole line
@@ -198,10 +202,10 @@ int LineBlockWriter::PutLine(std::string_view text, std::string_view end) {
 
 int LineBlockWriter::Put(const char* data, std::size_t size, std::size_t& taken) {
   taken = 0;
-  if (used_ == kBlockSize) {
+  if (used_ >= blockLimit_) {
     if (const int error = Ship()) return error;
   }
-  taken = std::min(size, kBlockSize - used_);
+  taken = std::min(size, blockLimit_ - used_);
   if (taken == 0) return 0;
   std::memcpy(filling_ + used_, data, taken);
   if (const void* feed = ::memrchr(data, '\n', taken)) {

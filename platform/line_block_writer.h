@@ -32,6 +32,11 @@ namespace folimatic {
 class LineBlockWriter {
  public:
   static constexpr std::size_t kBlockSize = 512 * 1024;
+  // A file's first bytes go in half blocks, and after this many in whole
+  // ones: a short file's job then touches half the ring's memory and has
+  // half as much left to wait for at its end, a long one's makes half as
+  // many writes.
+  static constexpr std::size_t kWholeBlocksAfter = std::size_t{32} << 20;
 
   explicit LineBlockWriter(FileIo& io) : io_(io) {}
   ~LineBlockWriter() { Stop(); }
@@ -55,7 +60,7 @@ class LineBlockWriter {
 
   // A line and its end into the block that fills, when they fit.
   bool PutQuickly(std::string_view text, std::string_view end) {
-    if (used_ + text.size() + end.size() > kBlockSize) return false;
+    if (used_ + text.size() + end.size() > blockLimit_) return false;
     Copy(text);
     Copy(end);
     lineEnd_ = used_;
@@ -66,7 +71,7 @@ class LineBlockWriter {
   std::size_t PutRunQuickly(const LineRun& run, std::string_view end);
   // Room in the block that fills, and whole lines with their ends into it
   // (no more than the room), their form feeds made blanks when asked.
-  std::size_t Room() const { return kBlockSize - used_; }
+  std::size_t Room() const { return blockLimit_ - used_; }
   void PutLines(std::string_view lines, bool formFeedsAsBlanks) {
     Copy(lines);
     if (formFeedsAsBlanks) FormFeedsToBlanks(filling_ + used_ - lines.size(), lines.size());
@@ -143,6 +148,9 @@ class LineBlockWriter {
   std::size_t fillingAt_ = 0;
   char* filling_ = nullptr;
   std::size_t used_ = 0;
+  // what the filling block takes before it goes, and the bytes handed on
+  std::size_t blockLimit_ = kBlockSize / 2;
+  std::size_t handedOn_ = 0;
   std::size_t lineEnd_ = 0;
   std::size_t pending_ = 0;
   std::size_t onThread_ = 0;

@@ -363,7 +363,7 @@ TEST_F(ChannelsTest, AFileOpenOnAnotherChannelIsNotOpenedForWriting) {
 TEST_F(ChannelsTest, ADriveNotReadyOnceIsRetried) {
   std::string big;
   // Lines across read blocks, and output of several write blocks.
-  for (int n = 0; n < 25000; ++n) big += std::string(100, 'a' + n % 26) + "\r\n";
+  for (int n = 0; n < 12500; ++n) big += std::string(100, 'a' + n % 26) + "\r\n";
   Write("src.txt", big);
   using Call = FailingFileIo::Call;
   struct Case {
@@ -374,9 +374,9 @@ TEST_F(ChannelsTest, ADriveNotReadyOnceIsRetried) {
     int number;
     Operation failed;  // the operation that meets the failure
   };
-  // The source is read in blocks of 64 KiB and the new file written in
-  // blocks of 1 MiB: two go to the writing thread, the rest is written at
-  // CloseAll.
+  // The source is read in blocks of 64 KiB and the new file's first bytes
+  // written in half blocks of 256 KiB: two go to the writing thread, the
+  // rest is written at CloseAll.
   const std::vector<Case> cases = {
       {"open for reading", Call::OpenForReading, 1, ENOMEDIUM, 71, Operation::OpenForReading},
       {"fstat of the source", Call::FileStat, 1, ENOMEDIUM, 71, Operation::OpenForReading},
@@ -434,7 +434,7 @@ TEST_F(ChannelsTest, APrinterFileNotReadyOnceIsRetried) {
       {"closing the printer", Call::Close, 1, ENOMEDIUM, 71, Operation::CloseAll},
   };
   std::string text;
-  for (int n = 0; text.size() < (5u << 19); ++n) text += std::string(70, 'a' + n % 26) + "\r\n";
+  for (int n = 0; text.size() < (5u << 18); ++n) text += std::string(70, 'a' + n % 26) + "\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string printer = folder_.PathOf(std::string(c.name) + ".prn");

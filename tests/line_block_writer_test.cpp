@@ -60,6 +60,9 @@ TEST(LineBlockWriter, AFailedWriteLeavesWholeLinesAndItsRetryTheWholeText) {
       {"lines, a block on the thread fails", "", Lines(3 * kBlock), PutLines, 1},
       {"lines, the last block fails", "", Lines(kBlock + kBlock / 4), PutLines, 2},
       {"lines, a block fails with the next ones handed behind it", "", Lines(8 * kBlock), PutLines, 3},
+      // (the first 32 MiB go in 129 writes of half blocks)
+      {"lines, a whole block fails after the half ones", "",
+       Lines(LineBlockWriter::kWholeBlocksAfter + 8 * kBlock), PutLines, 132},
       {"a line longer than a block fails",
        Lines(1000),
        longLine,

@@ -19,6 +19,7 @@
 #include "jobs/job_screen.h"
 #include "platform/channels.h"
 #include "platform/devices.h"
+#include "platform/line_block_writer.h"
 #include "platform/signals.h"
 #include "tests/support/counting_watch.h"
 #include "tests/support/expected_screen.h"
@@ -463,13 +464,14 @@ TEST_F(PageJobs, AFailureAmongLinesTakenInOneGoSeesThePanelAsTheLinesLeaveIt) {
     lines.push_back(std::move(line));
   }
   Write("src.txt", source);
-  // the failing line: the first past 2 MiB of blocks (the first block's
-  // write fails, and the job meets it when it needs that block back)
-  const std::size_t perBlock = (1u << 20) / (kLength + 2);
-  const std::size_t failing = 2 * perBlock;
+  // the failing line: the first past the ring's four blocks, which a new
+  // file's first bytes fill by halves (the first block's write fails, and
+  // the job meets it when it needs that block back)
+  const std::size_t perBlock = (LineBlockWriter::kBlockSize / 2) / (kLength + 2);
+  const std::size_t failing = 4 * perBlock;
   // save, and format with pages of 30000 lines (the form feed line after
-  // the first takes 3 of the 24 bytes a block of these lines leaves, so that
-  // the same line fails), each with its own panel
+  // the first takes 3 of the 12 bytes a half block of these lines leaves, so
+  // that the same line fails), each with its own panel
   struct JobCase {
     const char* name;
     Job job;
