@@ -59,10 +59,14 @@ EndBits EndBitsBy16(const char* at) { return {ByteBits64(at, 10), ByteBits64(at,
 // past them. `formFeeds`: how many form feeds they hold. (TakeLines finds
 // its lines' ends and stops in the same masks.)
 template <EndBits (*Bits)(const char*)>
-[[gnu::always_inline]] inline std::size_t CountLines(const char* data, std::size_t& start, bool linuxText,
+[[gnu::always_inline]] inline std::size_t CountLines(const char* data, std::size_t& startOut, bool linuxText,
                                                      std::size_t longest, CountLimits limits,
                                                      std::size_t& formFeeds) {
   if (limits.lines == 0) return 0;
+  // (in a register: a byte of the data might be the caller's, as far as the
+  // compiler knows, so that a start moved through the reference would be
+  // stored at every 64 bytes)
+  std::size_t start = startOut;
   const std::size_t endSize = linuxText ? 1 : 2;
   // no end at or past this byte is taken
   const std::size_t byteEnd = limits.bytes > SIZE_MAX - start ? SIZE_MAX : start + limits.bytes;
@@ -147,6 +151,7 @@ template <EndBits (*Bits)(const char*)>
       crBefore = whole.crs >> 63;
     }
   }
+  startOut = start;
   return lines;
 }
 
