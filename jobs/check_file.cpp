@@ -32,13 +32,18 @@ Census CountPageBreaks(Channels& channels, JobWatch& watch) {
   SourceLine currentLine;
   LineRun run;
   const bool counts = watch.TakesCounts();
+  CountLimits limits;
+  if (counts && watch.TakesCountsOverBreaks()) limits.formFeeds = SIZE_MAX;
   while (!channels.AtEnd(kSourceChannel)) {
-    // plain lines hold no break: those at hand are counted in one go, and
-    // the face finds any it shows in their bytes
+    // plain lines hold no break (unless the face takes them over breaks):
+    // those at hand are counted in one go, and the face finds any it shows
+    // in their bytes
     if (counts) {
-      if (const CountedLines counted = channels.CountRun(kSourceChannel); counted.lines > 0) {
-        census.lineCount += static_cast<std::int64_t>(counted.lines);
+      if (const CountedLines counted = channels.CountRun(kSourceChannel, limits); counted.lines > 0) {
+        const auto breaks = static_cast<std::int64_t>(counted.formFeedLines);
+        census.lineCount += static_cast<std::int64_t>(counted.lines) - breaks;
         watch.ReadCount(counted, census.breakCount + 1);
+        census.breakCount += breaks;
         continue;
       }
     }

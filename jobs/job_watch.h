@@ -60,6 +60,10 @@ class JobWatch : public RunKeeper {
   // and their number (ReadCount) where it would be shown each of them: a job
   // may then count them without taking each line.
   virtual bool TakesCounts() const { return false; }
+  // Whether such a face may be told of lines that hold form feeds among
+  // them too: the census then counts on over its breaks (a face that shows
+  // no break as it goes).
+  virtual bool TakesCountsOverBreaks() const { return false; }
   // Plain lines read in one go, all on `page`, told as they were counted
   // (when the face TakesCounts).
   virtual void ReadCount(const CountedLines& counted, std::int64_t page) {

@@ -78,8 +78,9 @@ struct CountedLines {
   // The source is UTF-8 text: the lines are shown by their characters.
   bool utf8 = false;
   // How many form feeds they hold: each a blank to whoever writes or shows
-  // them (see CountLimits).
+  // them (see CountLimits); and how many of the lines hold one or more.
   std::size_t formFeeds = 0;
+  std::size_t formFeedLines = 0;
 };
 
 // Whoever keeps views into the runs a reader gave past the next read: told

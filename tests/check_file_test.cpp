@@ -239,12 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A face that sees no line is told how many went by: the census counts the
-// same as when every line is shown.
+// same as when every line is shown, whether the counted lines stop at every
+// break or go on over them.
 TEST(CountPageBreaks, CountedLinesGiveTheCensusOfLinesOneByOne) {
   std::mt19937 random(20261225);
-  const std::string pieces[] = {"text line\r\n", "tab\tbed\r\n", "\f\r\n", "a\fb\r\n", "lone\r", "feed\n",
+  const std::string pieces[] = {"text line\r\n", "tab\tbed\r\n", "\f\r\n", "a\fb\r\n", "\f\f\r\n", "lone\r", "feed\n",
                                 std::string("nul\0\r\n", 6), std::string(300, 'x') + "\r\n"};
   std::size_t counted = 0;
+  std::size_t countedOverBreaks = 0;
   for (int round = 0; round < 40; ++round) {
     std::string bytes;
     const bool linuxText = round % 2 == 0;
@@ -267,10 +269,15 @@ TEST(CountPageBreaks, CountedLinesGiveTheCensusOfLinesOneByOne) {
     };
     JobWatch everyLine;
     testing::CountingWatch counting;
-    ASSERT_EQ(census(counting), census(everyLine));
+    testing::CountingWatch overBreaks(true);
+    const auto right = census(everyLine);
+    ASSERT_EQ(census(counting), right);
+    ASSERT_EQ(census(overBreaks), right);
     counted += counting.counted;
+    countedOverBreaks += overBreaks.counted;
   }
   EXPECT_GT(counted, 0u) << "some lines were only counted";
+  EXPECT_GT(countedOverBreaks, counted) << "the counts went on over breaks";
 }
 
 // ---- during the scan ----------------------------------------------------

@@ -101,10 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::size_t lines = 0;
       std::size_t lineStart = 0;
       std::size_t formFeeds = 0;
+      std::size_t formFeedLines = 0;
+      bool lineHoldsFormFeed = false;
       for (std::size_t i = 0; i < counted.bytes.size(); ++i) {
         const char c = counted.bytes[i];
         FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\r' || c == '\n' || c == '\f');
-        if (c == '\f') ++formFeeds;
+        if (c == '\f') {
+          ++formFeeds;
+          lineHoldsFormFeed = true;
+        }
         if (c == '\r') FUZZ_CHECK(!linuxText && i + 1 < counted.bytes.size() && counted.bytes[i + 1] == '\n');
         if (c != '\n') continue;
         const std::size_t end = linuxText ? 1 : 2;
@@ -112,8 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(i + 1 - end - lineStart <= maxLength);
         lineStart = i + 1;
         ++lines;
+        formFeedLines += lineHoldsFormFeed ? 1 : 0;
+        lineHoldsFormFeed = false;
       }
       FUZZ_CHECK(lines == counted.lines && lineStart == counted.bytes.size() && formFeeds == counted.formFeeds);
+      FUZZ_CHECK(formFeedLines == counted.formFeedLines);
       at += counted.bytes.size();
       if (counted.lines > 0) {
         lineSoFar.clear();
