@@ -58,7 +58,7 @@ TEST(LineBlockWriter, AFailedWriteLeavesWholeLinesAndItsRetryTheWholeText) {
   const std::string longLine = std::string(kBlock + kBlock / 2, 'x') + "\r\n";
   const Case cases[] = {
       {"lines, a block on the thread fails", "", Lines(3 * kBlock), PutLines, 1},
-      {"lines, the last block fails", "", Lines(kBlock + kBlock / 4), PutLines, 2},
+      {"lines, the last block fails", "", Lines(kBlock / 2 + kBlock / 8), PutLines, 2},
       {"lines, a block fails with the next ones handed behind it", "", Lines(8 * kBlock), PutLines, 3},
       // (the first 32 MiB go in 129 writes of half blocks)
       {"lines, a whole block fails after the half ones", "",
