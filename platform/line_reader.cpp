@@ -56,13 +56,13 @@ EndBits EndBitsBy16(const char* at) { return {ByteBits64(at, 10), ByteBits64(at,
 
 // The lines counted from `start` in `data` as CountRun counts them, 64
 // bytes at a time, none longer than `longest` (64 or more); `start` moves
-// past them. `formFeeds`: how many form feeds they hold, and
-// `formFeedLines` how many of them hold one or more. (TakeLines finds
+// past them. Into `counted`: how many form feeds they hold, and how many
+// of the lines hold one or more. (TakeLines finds
 // its lines' ends and stops in the same masks.)
 template <EndBits (*Bits)(const char*)>
 [[gnu::always_inline]] inline std::size_t CountLines(const char* data, std::size_t& startOut, bool linuxText,
                                                      std::size_t longest, CountLimits limits,
-                                                     std::size_t& formFeeds, std::size_t& formFeedLines) {
+                                                     CountedLines& counted) {
   if (limits.lines == 0) return 0;
   // (in a register: a byte of the data might be the caller's, as far as the
   // compiler knows, so that a start moved through the reference would be
@@ -123,14 +123,13 @@ template <EndBits (*Bits)(const char*)>
       start = base + 64 - static_cast<std::size_t>(__builtin_clzll(ends));
       // the form feeds before `start` are in lines counted
       const std::uint64_t before = start - base == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (start - base)) - 1;
-      formFeeds += feedsAfter + static_cast<std::size_t>(__builtin_popcountll(passed & before));
+      counted.formFeeds += feedsAfter + static_cast<std::size_t>(__builtin_popcountll(passed & before));
       if (passed != 0 || feedsAfter > 0) {
         // An end whose line holds a form feed of these bytes: the borrow
         // from each form feed runs up to the next end and clears it.
-        const std::uint64_t feeds = passed & before;
-        std::uint64_t feedEnds = ends & ~(ends - feeds);
+        std::uint64_t feedEnds = ends & ~(ends - (passed & before));
         if (feedsAfter > 0) feedEnds |= ends & (~ends + 1);  // the line they were in ends first
-        formFeedLines += static_cast<std::size_t>(__builtin_popcountll(feedEnds));
+        counted.formFeedLines += static_cast<std::size_t>(__builtin_popcountll(feedEnds));
       }
       feedsAfter = static_cast<std::size_t>(__builtin_popcountll(passed & ~before));
     } else {
@@ -165,24 +164,24 @@ template <EndBits (*Bits)(const char*)>
 }
 
 std::size_t CountLinesBy16(const char* data, std::size_t& start, bool linuxText, std::size_t longest,
-                           CountLimits limits, std::size_t& formFeeds, std::size_t& formFeedLines) {
+                           CountLimits limits, CountedLines& counted) {
   // (each kind of end in a copy of its own, which looks at no 13 in Linux text)
-  return linuxText ? CountLines<EndBitsBy16>(data, start, true, longest, limits, formFeeds, formFeedLines)
-                   : CountLines<EndBitsBy16>(data, start, false, longest, limits, formFeeds, formFeedLines);
+  return linuxText ? CountLines<EndBitsBy16>(data, start, true, longest, limits, counted)
+                   : CountLines<EndBitsBy16>(data, start, false, longest, limits, counted);
 }
 
 #if defined(__SSE2__)
 [[gnu::target("avx2")]] std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText,
                                                     std::size_t longest, CountLimits limits,
-                                                    std::size_t& formFeeds, std::size_t& formFeedLines) {
-  return linuxText ? CountLines<EndBitsBy32>(data, start, true, longest, limits, formFeeds, formFeedLines)
-                   : CountLines<EndBitsBy32>(data, start, false, longest, limits, formFeeds, formFeedLines);
+                                                    CountedLines& counted) {
+  return linuxText ? CountLines<EndBitsBy32>(data, start, true, longest, limits, counted)
+                   : CountLines<EndBitsBy32>(data, start, false, longest, limits, counted);
 }
 bool Has32ByteCompares() { return __builtin_cpu_supports("avx2"); }
 #else
 std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText, std::size_t longest,
-                           CountLimits limits, std::size_t& formFeeds, std::size_t& formFeedLines) {
-  return CountLinesBy16(data, start, linuxText, longest, limits, formFeeds, formFeedLines);
+                           CountLimits limits, CountedLines& counted) {
+  return CountLinesBy16(data, start, linuxText, longest, limits, counted);
 }
 bool Has32ByteCompares() { return false; }
 #endif
@@ -584,12 +583,12 @@ CountedLines LineReader::CountRun(CountLimits limits) {
   // characters: there a form feed still stops the count, as it always did)
   if (utf8Text_) limits.formFeeds = 0;
   const std::size_t first = pos_;
-  std::size_t formFeeds = 0;
-  std::size_t formFeedLines = 0;
-  const std::size_t lines =
-      wide_ ? CountLinesBy32(data_, pos_, linuxText, longest, limits, formFeeds, formFeedLines)
-            : CountLinesBy16(data_, pos_, linuxText, longest, limits, formFeeds, formFeedLines);
-  return {std::string_view(data_ + first, pos_ - first), lines, utf8Text_, formFeeds, formFeedLines};
+  CountedLines counted;
+  counted.utf8 = utf8Text_;
+  counted.lines = wide_ ? CountLinesBy32(data_, pos_, linuxText, longest, limits, counted)
+                        : CountLinesBy16(data_, pos_, linuxText, longest, limits, counted);
+  counted.bytes = std::string_view(data_ + first, pos_ - first);
+  return counted;
 }
 
 LineReader::Result LineReader::ReadLine(ByteSource& source, std::string& line) {

@@ -11,9 +11,8 @@ namespace folimatic::testing {
 
 class CountingWatch final : public JobWatch {
  public:
-  CountingWatch() = default;
   // `overBreaks`: the census may count on over its breaks.
-  explicit CountingWatch(bool overBreaks) : overBreaks_(overBreaks) {}
+  explicit CountingWatch(bool overBreaks = false) : overBreaks_(overBreaks) {}
   bool TakesCounts() const override { return true; }
   bool TakesCountsOverBreaks() const override { return overBreaks_; }
   void ReadCount(const CountedLines& lines, std::int64_t) override { counted += lines.lines; }
