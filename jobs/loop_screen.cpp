@@ -225,7 +225,9 @@ void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, s
 void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVariant variant, std::int16_t& previewRow) {
   Begin();
   if (counted.lines == 0) return;
-  if (counted.utf8 || previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest || width < 0) {
+  // (tabs take columns that their bytes do not tell)
+  if (counted.utf8 || counted.tabs || previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow ||
+      width > kWidest || width < 0) {
     std::string_view rest = counted.bytes;
     for (std::size_t i = 0; i < counted.lines; ++i) {
       const std::size_t end = rest.find('\n');
@@ -237,7 +239,8 @@ void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVaria
         FormFeedsToBlanks(blanked.data(), blanked.size());
         text = blanked;
       }
-      Panel(SourceLine{text, !counted.utf8, counted.utf8, {}}, width, variant, previewRow);
+      const bool plain = !counted.utf8 && (!counted.tabs || text.find('\t') == std::string_view::npos);
+      Panel(SourceLine{text, plain, counted.utf8, {}}, width, variant, previewRow);
       rest.remove_prefix(end + 1);
     }
     return;

@@ -69,7 +69,8 @@ struct LineRun {
   }
 };
 
-// Whole plain lines counted in one go: their bytes with their ends, as a new
+// Whole lines counted in one go, of bytes from 32 up, tabs and the form
+// feeds that CountLimits lets through: their bytes with their ends, as a new
 // file takes them (each ends in a 10, in a file of 13 10 ends after its 13).
 // The view stays as long as a run's would.
 struct CountedLines {
@@ -77,6 +78,9 @@ struct CountedLines {
   std::size_t lines = 0;
   // The source is UTF-8 text: the lines are shown by their characters.
   bool utf8 = false;
+  // Some line holds a tab: those lines are not plain (a tab shows as the
+  // blanks up to the next tab stop).
+  bool tabs = false;
   // How many form feeds they hold: each a blank to whoever writes or shows
   // them (see CountLimits); and how many of the lines hold one or more.
   std::size_t formFeeds = 0;

@@ -328,15 +328,17 @@ TEST(CheckFile, PreviewShowsLinesDuringTheScan) {
 // The lines counted in one go are found in their bytes only when someone
 // looks: the panel then holds what drawing every line would have left, over
 // many blocks, whether its rows are covered soon (lines of the panel's width
-// and more) or never (all lines shorter), with either end of line.
+// and more) or never (all lines shorter), with either end of line, and
+// where tabs take columns that their bytes do not tell.
 TEST(CheckFile, ThePanelWhenTheScanStopsIsAsDrawingEveryLineLeavesIt) {
   struct Case {
     const char* name;
     std::string_view end;
     std::size_t longest;
+    bool tabs = false;
   };
   for (const Case& c : {Case{"CrLfLinesOfEveryLength", "\r\n", 90}, Case{"CrLfLinesShorterThanThePanel", "\r\n", 60},
-                        Case{"LinuxTextLines", "\n", 90}}) {
+                        Case{"LinuxTextLines", "\n", 90}, Case{"LinesWithTabs", "\n", 60, true}}) {
     SCOPED_TRACE(c.name);
     std::mt19937 random(7);
     std::vector<std::string> lines;
@@ -344,6 +346,7 @@ TEST(CheckFile, ThePanelWhenTheScanStopsIsAsDrawingEveryLineLeavesIt) {
     for (int n = 0; n < 6000; ++n) {
       std::string line(std::uniform_int_distribution<std::size_t>(0, c.longest)(random), ' ');
       for (char& byte : line) byte = static_cast<char>(std::uniform_int_distribution<int>(32, 126)(random));
+      if (c.tabs && !line.empty() && n % 3 == 0) line[random() % line.size()] = '\t';
       if (n % 997 == 996) line = "\f";  // a break now and then: it shows nothing, but takes its row
       bytes += line;
       bytes += c.end;
@@ -357,7 +360,8 @@ TEST(CheckFile, ThePanelWhenTheScanStopsIsAsDrawingEveryLineLeavesIt) {
     DrawPreviewFrame(every.console);
     std::int16_t row = kFirstPreviewRow;
     for (const std::string& line : lines) {
-      PreviewPanel(every.console, SourceLine{line, line != "\f", false, {}}, 70, PanelVariant::Advancing, row);
+      const bool plain = line != "\f" && line.find('\t') == std::string::npos;
+      PreviewPanel(every.console, SourceLine{line, plain, false, {}}, 70, PanelVariant::Advancing, row);
     }
     for (int panelRow = kFirstPreviewRow; panelRow <= kLastPreviewRow; ++panelRow) {
       EXPECT_EQ(TextAt(run.screen(), panelRow, 5, 70), TextAt(every.screen(), panelRow, 5, 70)) << "row " << panelRow;

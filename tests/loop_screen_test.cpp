@@ -158,7 +158,7 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
     const auto counted = [&](const std::vector<std::string>& lines) {
       std::string& bytes = kept.emplace_back();
       for (const std::string& line : lines) bytes += line + std::string(end);
-      screen.PanelCounted(CountedLines{bytes, lines.size(), false, formFeeds}, 70, variant, quickRow);
+      screen.PanelCounted(CountedLines{bytes, lines.size(), false, false, formFeeds}, 70, variant, quickRow);
       for (std::string line : lines) {
         std::replace(line.begin(), line.end(), '\f', ' ');
         PreviewPanel(full.console, line, 70, variant, fullRow);

@@ -111,25 +111,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           const std::string_view end = kind & 0x02 ? "\n" : "\r\n";
           const bool utf8Source = (kind & 0x08) != 0;
           const bool formFeeds = (kind & 0x11) == 0x11 && !utf8Source;
+          // counted lines may hold tabs (a run's lines are taken without)
+          const bool tabs = (kind & 0x21) == 0x21;
           for (int count = input.Between(1, kind & 0x04 ? 400 : 40); count > 0; --count) {
             const std::size_t length = input.Between(0, 90);
             starts.push_back(static_cast<std::uint32_t>(text.size()));
             lengths.push_back(static_cast<std::uint32_t>(length));
             for (std::size_t i = 0; i < length; ++i) {
               const auto byte = static_cast<char>(32 + input.Byte() % 95);
-              text += formFeeds && byte == '~' ? '\f' : byte;
+              text += formFeeds && byte == '~' ? '\f' : tabs && byte == '}' ? '\t' : byte;
             }
             text += end;
           }
           starts.push_back(static_cast<std::uint32_t>(text.size()));
           const folimatic::LineRun run{text, starts.data(), lengths.data(), lengths.size()};
           if (kind & 0x01) {
-            loop.PanelCounted(folimatic::CountedLines{text, run.lines, utf8Source, formFeeds}, width, variant,
-                              quickRow);
+            const bool anyTab = text.find('\t') != std::string::npos;
+            loop.PanelCounted(folimatic::CountedLines{text, run.lines, utf8Source, anyTab, formFeeds}, width,
+                              variant, quickRow);
             for (std::size_t i = 0; i < run.lines; ++i) {
               std::string shown(run.Line(i));
               std::replace(shown.begin(), shown.end(), '\f', ' ');
-              const folimatic::SourceLine line{shown, !utf8Source, utf8Source, {}};
+              const bool plain = !utf8Source && shown.find('\t') == std::string::npos;
+              const folimatic::SourceLine line{shown, plain, utf8Source, {}};
               folimatic::PreviewPanel(full.console, line, width, variant, fullRow);
             }
           } else {
