@@ -199,7 +199,7 @@ class ScriptWatch final : public JobWatch {
   }
   void ReadRun(const LineRun& run, std::int64_t page, RunHooks) override { Went(run.lines, page); }
   bool TakesCounts() const override { return true; }
-  bool TakesCountsOverBreaks() const override { return true; }
+  std::size_t FormFeedsCountedOver(std::int64_t) const override { return SIZE_MAX; }
   // (the census's counted lines may go on over its breaks: the page shown
   // is the one they start on)
   void ReadCount(const CountedLines& counted, std::int64_t page) override { Went(counted.lines, page); }

@@ -32,13 +32,12 @@ Census CountPageBreaks(Channels& channels, JobWatch& watch) {
   SourceLine currentLine;
   LineRun run;
   const bool counts = watch.TakesCounts();
-  CountLimits limits;
-  if (counts && watch.TakesCountsOverBreaks()) limits.formFeeds = SIZE_MAX;
   while (!channels.AtEnd(kSourceChannel)) {
-    // plain lines hold no break (unless the face takes them over breaks):
+    // plain lines hold no break (but for those the face takes over breaks):
     // those at hand are counted in one go, and the face finds any it shows
     // in their bytes
     if (counts) {
+      const CountLimits limits{.formFeeds = watch.FormFeedsCountedOver(census.breakCount)};
       if (const CountedLines counted = channels.CountRun(kSourceChannel, limits); counted.lines > 0) {
         const auto breaks = static_cast<std::int64_t>(counted.formFeedLines);
         census.lineCount += static_cast<std::int64_t>(counted.lines) - breaks;
@@ -93,7 +92,9 @@ std::string AskFileName(Console& console, const name_completion::NameCompleter& 
 }
 
 // The break counter before every read and the panel for every line (lines
-// counted in one go are found in their bytes only when someone may look).
+// counted in one go are found in their bytes only when someone may look;
+// a break among them shows nothing, and moves the counter on for the lines
+// after it).
 class CensusScreen final : public JobWatch {
  public:
   explicit CensusScreen(Console& console) : screen_(console) {}
@@ -116,10 +117,17 @@ class CensusScreen final : public JobWatch {
     screen_.PanelRun(run, kPanelWidth, PanelVariant::Advancing, previewRow_);
   }
   bool TakesCounts() const override { return true; }
+  // (as long as the counter keeps its width)
+  std::size_t FormFeedsCountedOver(std::int64_t breaks) const override {
+    return static_cast<std::size_t>(LastOfSameWidth(breaks) - breaks);
+  }
+  // The counter stands as it was drawn before the last line was read.
   void ReadCount(const CountedLines& counted, std::int64_t page) override {
-    breaks_ = page - 1;
-    screen_.PageCounter(breaks_, kCounterColumn);
-    screen_.PanelCounted(counted, kPanelWidth, PanelVariant::Advancing, previewRow_);
+    const auto breaks = static_cast<std::int64_t>(counted.formFeedLines);
+    const bool lastBreaks = breaks > 0 && LastLineHoldsFormFeed(counted.bytes);
+    screen_.PageCounter(page - 1 + breaks - (lastBreaks ? 1 : 0), kCounterColumn);
+    screen_.PanelCounted(counted, kPanelWidth, PanelVariant::Advancing, previewRow_, CountedFormFeed::Break);
+    breaks_ = page - 1 + breaks;
   }
 
   void LettingGoOfRuns() override { screen_.LettingGoOfRuns(); }

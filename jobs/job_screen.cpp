@@ -2,6 +2,8 @@
 // and the page counter.
 #include "jobs/job_screen.h"
 
+#include <string.h>  // memrchr
+
 #include <cstring>
 
 #include "jobs/frame.h"
@@ -18,6 +20,13 @@ constexpr int kCounterRow = 22;
 
 bool HoldsFormFeed(std::string_view line) {
   return !line.empty() && std::memchr(line.data(), FORM_FEED, line.size()) != nullptr;
+}
+
+bool LastLineHoldsFormFeed(std::string_view lines) {
+  if (lines.empty()) return false;
+  const void* before = memrchr(lines.data(), '\n', lines.size() - 1);
+  const std::size_t start = before == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(before) - lines.data()) + 1;
+  return HoldsFormFeed(lines.substr(start, lines.size() - 1 - start));
 }
 
 void DrawPreviewFrame(Console& console) { DrawBox(console, kPreviewTop, kPreviewBottom); }

@@ -24,6 +24,8 @@ enum class PanelVariant {
 
 bool HoldsFormFeed(std::string_view line);
 inline bool HoldsFormFeed(const SourceLine& line) { return !line.plain && HoldsFormFeed(line.text); }
+// Of lines each ended by a 10, whether the last holds a form feed.
+bool LastLineHoldsFormFeed(std::string_view lines);
 
 // The panel's frame on rows 10 to 21; leaves the cursor at row 22, column 1.
 void DrawPreviewFrame(Console& console);

@@ -3,6 +3,7 @@
 // (the job screen, or the command line's progress).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -60,10 +61,13 @@ class JobWatch : public RunKeeper {
   // and their number (ReadCount) where it would be shown each of them: a job
   // may then count them without taking each line.
   virtual bool TakesCounts() const { return false; }
-  // Whether such a face may be told of lines that hold form feeds among
-  // them too: the census then counts on over its breaks (a face that shows
-  // no break as it goes).
-  virtual bool TakesCountsOverBreaks() const { return false; }
+  // How many form feeds such a face may be told of among the lines counted
+  // in one go, after `breaks` breaks: the census then counts on over its
+  // breaks.
+  virtual std::size_t FormFeedsCountedOver(std::int64_t breaks) const {
+    static_cast<void>(breaks);
+    return 0;
+  }
   // Plain lines read in one go, all on `page`, told as they were counted
   // (when the face TakesCounts).
   virtual void ReadCount(const CountedLines& counted, std::int64_t page) {

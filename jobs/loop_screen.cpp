@@ -53,6 +53,39 @@ std::optional<std::string_view> WithTabsAsBlanks(std::string_view text, char* in
   return std::string_view(into, shown);
 }
 
+// The cells that the first bytes of a counted line, `text` (no more than
+// the widest panel's), show: its form feeds as blanks when `blanks`, its
+// tabs as the blanks up to the next tab stop; nothing when those run past
+// `room`.
+constexpr std::size_t kMostShown = 80;
+std::optional<std::string_view> CountedCells(std::string_view text, bool blanks, char* into, std::size_t room) {
+  char blanked[kMostShown];
+  if (blanks && HoldsFormFeed(text)) {
+    const std::size_t size = std::min(text.size(), kMostShown);
+    std::memcpy(blanked, text.data(), size);
+    FormFeedsToBlanks(blanked, size);
+    text = std::string_view(blanked, size);
+  }
+  return WithTabsAsBlanks(text, into, room);
+}
+
+// How many cells the first bytes of a counted line, `text`, show, with its
+// tabs as the blanks up to the next tab stop (as WithTabsAsBlanks makes
+// them); more than `room` when they run past it.
+std::size_t CellsOfTabbedLine(std::string_view text, std::size_t room) {
+  constexpr auto kTabStops = static_cast<std::size_t>(kTabWidth);
+  std::size_t cells = 0;
+  for (;;) {
+    const void* tab = std::memchr(text.data(), '\t', text.size());
+    if (tab == nullptr) return cells + text.size();
+    const auto bytes = static_cast<std::size_t>(static_cast<const char*>(tab) - text.data());
+    cells += bytes;
+    cells += kTabStops - (kPanelColumn + cells - 1) % kTabStops;
+    if (cells > room) return cells;
+    text.remove_prefix(bytes + 1);
+  }
+}
+
 // The lines of `bytes`, each ended by a 10, from the last back: their 10s
 // are found 64 bytes at a time, and the lines of each 64 bytes follow from
 // their bits alone.
@@ -222,31 +255,112 @@ void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, s
   NoteRun(run, false, width, variant, previewRow);
 }
 
-void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVariant variant, std::int16_t& previewRow) {
+void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVariant variant, std::int16_t& previewRow,
+                              CountedFormFeed formFeeds) {
   Begin();
   if (counted.lines == 0) return;
-  // (tabs take columns that their bytes do not tell)
-  if (counted.utf8 || counted.tabs || previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow ||
-      width > kWidest || width < 0) {
+  if (counted.utf8 || previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest || width < 0) {
     std::string_view rest = counted.bytes;
     for (std::size_t i = 0; i < counted.lines; ++i) {
       const std::size_t end = rest.find('\n');
       std::string_view text = rest.substr(0, end);
+      rest.remove_prefix(end + 1);
       if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      const bool formFeed = counted.formFeeds > 0 && HoldsFormFeed(text);
+      if (formFeed && formFeeds == CountedFormFeed::Break) {
+        Panel(SourceLine{text, false, false, {}}, width, variant, previewRow);
+        continue;
+      }
       std::string blanked;
-      if (counted.formFeeds > 0 && text.find('\f') != std::string_view::npos) {
+      if (formFeed) {
         blanked = text;
         FormFeedsToBlanks(blanked.data(), blanked.size());
         text = blanked;
       }
       const bool plain = !counted.utf8 && (!counted.tabs || text.find('\t') == std::string_view::npos);
       Panel(SourceLine{text, plain, counted.utf8, {}}, width, variant, previewRow);
-      rest.remove_prefix(end + 1);
     }
     return;
   }
-  NoteRun(LineRun{counted.bytes, nullptr, nullptr, counted.lines}, true, width, variant, previewRow);
-  runs_[runsNoted_ - 1].formFeedsAsBlanks = counted.formFeeds > 0;
+  if (counted.tabs) {
+    NoteTabbedLines(counted, formFeeds, width, variant, previewRow);
+    return;
+  }
+  NoteCounted(counted.bytes, counted.lines, formFeeds, counted.formFeeds > 0, width, width, variant, previewRow);
+}
+
+void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed formFeeds, int width,
+                                 PanelVariant variant, std::int16_t& previewRow) {
+  const char* data = counted.bytes.data();
+  const std::size_t size = counted.bytes.size();
+  const bool anyFormFeed = counted.formFeeds > 0;
+  const bool blanks = anyFormFeed && formFeeds == CountedFormFeed::Blank;
+  const bool breaks = anyFormFeed && formFeeds == CountedFormFeed::Break;
+  const auto shownBytes = static_cast<std::size_t>(width);
+  tabbedScratch_.clear();
+  std::size_t from = 0;   // where the lines not yet kept start
+  std::size_t shownOnTheirOwn = 0;  // lines kept or shown before `from`
+  int cells = width;
+  // each tab found, and the line that holds it
+  for (std::size_t at = 0; at < size;) {
+    const void* tab = std::memchr(data + at, '\t', size - at);
+    if (tab == nullptr) break;
+    const auto t = static_cast<std::size_t>(static_cast<const char*>(tab) - data);
+    const void* ten = memrchr(data + at, '\n', t - at);
+    const std::size_t start = ten == nullptr ? at : static_cast<std::size_t>(static_cast<const char*>(ten) - data) + 1;
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(std::memchr(data + t, '\n', size - t)) - data);
+    at = end + 1;
+    if (t - start >= shownBytes) continue;  // past the bytes shown
+    const std::size_t stop = end > start && data[end - 1] == '\r' ? end - 1 : end;
+    const std::string_view text(data + start, stop - start);
+    if (breaks && HoldsFormFeed(text)) continue;  // shows nothing
+    if (const std::size_t lineCells = CellsOfTabbedLine(text.substr(0, shownBytes), kRowCells);
+        lineCells <= kRowCells) {
+      const int n = static_cast<int>(lineCells);
+      tabbedScratch_.push_back(TabbedLine{static_cast<std::uint32_t>(start - from), n});
+      cells = std::max(cells, n);
+      continue;
+    }
+    // its blanks run past the row: it is shown at once, after the lines
+    // before it
+    if (start > from) {
+      const std::string_view kept(data + from, start - from);
+      const auto lines = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\n'));
+      NoteCounted(kept, lines, formFeeds, anyFormFeed, cells, width, variant, previewRow);
+      shownOnTheirOwn += lines;
+    }
+    SourceLine line{text, false, false, {}};
+    if (blanks && HoldsFormFeed(text)) {
+      std::string& copy = line.Own();
+      FormFeedsToBlanks(copy.data(), copy.size());
+    }
+    Panel(line, width, variant, previewRow);
+    ++shownOnTheirOwn;
+    from = at;
+    cells = width;
+  }
+  if (from < size) {
+    NoteCounted(counted.bytes.substr(from), counted.lines - shownOnTheirOwn, formFeeds, anyFormFeed, cells, width,
+                variant, previewRow);
+  }
+}
+
+void LoopScreen::NoteCounted(std::string_view bytes, std::size_t lines, CountedFormFeed formFeeds, bool anyFormFeed,
+                             int cells, int width, PanelVariant variant, std::int16_t& previewRow) {
+  NoteRun(LineRun{bytes, nullptr, nullptr, lines}, true, width, variant, previewRow);
+  const int k = runsNoted_ - 1;
+  NotedRun& noted = runs_[k];
+  noted.formFeedsAsBlanks = anyFormFeed && formFeeds == CountedFormFeed::Blank;
+  noted.breaks = anyFormFeed && formFeeds == CountedFormFeed::Break;
+  noted.cells = cells;
+  widestUpTo_[k] = std::max(widestUpTo_[k], cells);
+  tabbed_[k].swap(tabbedScratch_);
+  tabbedScratch_.clear();
+  // a page break shows nothing, and leaves the cursor at its row
+  if (noted.breaks && LastLineHoldsFormFeed(bytes)) {
+    const int lastRow = (previewRow - kFirstPreviewRow + kRowsOfPanel - 1) % kRowsOfPanel;
+    last_ = Last{Op::Move, kFirstPreviewRow + lastRow, kPanelColumn};
+  }
 }
 
 void LoopScreen::NoteRun(const LineRun& run, bool counted, int width, PanelVariant variant,
@@ -256,7 +370,10 @@ void LoopScreen::NoteRun(const LineRun& run, bool counted, int width, PanelVaria
   NotePanel();
   if (runsNoted_ > 0 && (runsNoted_ == kRunsNoted || width != runWidth_ || variant != runVariant_)) PutRunsInRows();
   const int start = previewRow - kFirstPreviewRow;
-  runs_[runsNoted_++] = NotedRun{run, start, counted};
+  const int k = runsNoted_++;
+  runs_[k] = NotedRun{run, start, counted, false, false, width};
+  widestUpTo_[k] = std::max(k > 0 ? widestUpTo_[k - 1] : 0, width);
+  tabbed_[k].clear();
   runWidth_ = width;
   runVariant_ = variant;
   const RunRows::Rows last = RunRows{variant, start}.Of(run.lines - 1);
@@ -279,8 +396,8 @@ void LoopScreen::PutRunsInRows() {
       // counted lines go into every row at once, but for the rows that hold
       // what is newer
       int cells[kRowsOfPanel];
-      for (int row = 0; row < kRowsOfPanel; ++row) cells[row] = k >= putFrom_[row] ? covered[row] : runWidth_;
-      LayCountedUnder(runs_[k], cells);
+      for (int row = 0; row < kRowsOfPanel; ++row) cells[row] = k >= putFrom_[row] ? covered[row] : kRowCells;
+      LayCountedUnder(k, cells);
       for (int row = 0; row < kRowsOfPanel; ++row) {
         if (k >= putFrom_[row]) covered[row] = cells[row];
       }
@@ -289,7 +406,11 @@ void LoopScreen::PutRunsInRows() {
         if (k >= putFrom_[row] && covered[row] < runWidth_) LayRunUnder(runs_[k], row, covered[row]);
       }
     }
-    if (std::all_of(std::begin(covered), std::end(covered), [&](int cells) { return cells == runWidth_; })) break;
+    // no line before shows where every row is covered as far as those lines reach
+    if (k > 0 && std::all_of(std::begin(covered), std::end(covered),
+                             [&](int cells) { return cells >= widestUpTo_[k - 1]; })) {
+      break;
+    }
   }
   runsNoted_ = 0;
   std::fill(std::begin(putFrom_), std::end(putFrom_), 0);
@@ -297,12 +418,12 @@ void LoopScreen::PutRunsInRows() {
 
 void LoopScreen::PutRunsInRow(int row) {
   int covered = 0;
-  for (int k = runsNoted_ - 1; k >= putFrom_[row] && covered < runWidth_; --k) {
+  for (int k = runsNoted_ - 1; k >= putFrom_[row] && covered < widestUpTo_[k]; --k) {
     if (runs_[k].counted) {
       int cells[kRowsOfPanel];
-      std::fill(std::begin(cells), std::end(cells), runWidth_);
+      std::fill(std::begin(cells), std::end(cells), kRowCells);
       cells[row] = covered;
-      LayCountedUnder(runs_[k], cells);
+      LayCountedUnder(k, cells);
       covered = cells[row];
     } else {
       LayRunUnder(runs_[k], row, covered);
@@ -340,19 +461,38 @@ void LoopScreen::LayRunUnder(const NotedRun& noted, int row, int& covered) {
   }
 }
 
+void LoopScreen::LayCountedLineUnder(const NotedRun& noted, std::string_view text, bool tabbed, int length, Row& copy,
+                                     int& covered) {
+  if (noted.breaks && HoldsFormFeed(text)) return;  // shows nothing
+  const int from = covered;
+  if (tabbed) {
+    char shown[kRowCells];
+    static_cast<void>(
+        CountedCells(text.substr(0, static_cast<std::size_t>(runWidth_)), noted.formFeedsAsBlanks, shown, kRowCells));
+    LayLineUnder(copy, shown, length, covered);
+  } else {
+    LayLineUnder(copy, text.data(), length, covered);
+    if (noted.formFeedsAsBlanks) FormFeedsToBlanks(copy.text + from, static_cast<std::size_t>(length - from));
+  }
+}
+
 void LoopScreen::LayLineUnder(Row& copy, const char* line, int length, int& covered) {
   std::memcpy(copy.text + covered, line + covered, static_cast<std::size_t>(length - covered));
   copy.extent = std::max(copy.extent, length);
   covered = length;
 }
 
-void LoopScreen::LayCountedUnder(const NotedRun& noted, int (&covered)[kRowsOfPanel]) {
+void LoopScreen::LayCountedUnder(int k, int (&covered)[kRowsOfPanel]) {
   // From the last line back, each found by the 10 that ends the line before
   // it, into its rows, for as long as a row is not covered.
+  const NotedRun& noted = runs_[k];
+  const std::vector<TabbedLine>& tabbed = tabbed_[k];
+  std::size_t tabbedLeft = tabbed.size();
+  std::size_t nextTabbed = tabbedLeft > 0 ? tabbed[tabbedLeft - 1].start : SIZE_MAX;
   const int width = runWidth_;
   const std::string_view bytes = noted.run.text;
   int open = 0;
-  for (int row = 0; row < kRowsOfPanel; ++row) open += covered[row] < width ? 1 : 0;
+  for (int row = 0; row < kRowsOfPanel; ++row) open += covered[row] < noted.cells ? 1 : 0;
   if (open == 0) return;
   const RunRows rows{runVariant_, noted.start};
   std::size_t i = noted.run.lines - 1;
@@ -360,21 +500,28 @@ void LoopScreen::LayCountedUnder(const NotedRun& noted, int (&covered)[kRowsOfPa
   LinesBack lines(bytes);
   std::size_t start = 0;
   std::size_t end = 0;
+  std::size_t stop = 0;
   int length = 0;
-  // (a covered row takes nothing: no line is longer than the width)
+  bool lineTabbed = false;
+  // (a covered row takes nothing: no line shows more cells)
   const auto layUnder = [&](int row) {
     if (length <= covered[row]) return;
-    const int from = covered[row];
-    LayLineUnder(rows_[row], bytes.data() + start, length, covered[row]);
-    if (noted.formFeedsAsBlanks) FormFeedsToBlanks(rows_[row].text + from, static_cast<std::size_t>(length - from));
-    if (length == width) --open;
+    LayCountedLineUnder(noted, std::string_view(bytes.data() + start, stop - start), lineTabbed, length, rows_[row],
+                        covered[row]);
+    if (length >= noted.cells && covered[row] == length) --open;
   };
   // (the advancing panel's rows are stepped back on their own: the other's
   // take a few instructions more a line)
   const auto walk = [&](auto repeats) {
     while (open > 0 && lines.Next(start, end)) {
-      const std::size_t stop = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
-      length = static_cast<int>(std::min(stop - start, static_cast<std::size_t>(width)));
+      stop = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
+      lineTabbed = start == nextTabbed;
+      if (lineTabbed) {
+        length = tabbed[--tabbedLeft].cells;
+        nextTabbed = tabbedLeft > 0 ? tabbed[tabbedLeft - 1].start : SIZE_MAX;
+      } else {
+        length = static_cast<int>(std::min(stop - start, static_cast<std::size_t>(width)));
+      }
       layUnder(at.first);
       if constexpr (repeats) {
         if (at.second >= 0) layUnder(at.second);
@@ -391,19 +538,25 @@ void LoopScreen::LayCountedUnder(const NotedRun& noted, int (&covered)[kRowsOfPa
   }
 }
 
+long long LastOfSameWidth(long long number) {
+  if (number < 0) return number;
+  long long high = 9;
+  while (number > high) {
+    high = high > std::numeric_limits<long long>::max() / 10 ? std::numeric_limits<long long>::max() : high * 10 + 9;
+  }
+  return high;
+}
+
 void LoopScreen::SetSameWidth(long long number) {
   if (number < 0) {
     sameWidthLow_ = sameWidthHigh_ = number;  // rare enough to draw every change
     return;
   }
-  long long low = 0;
-  long long high = 9;
-  while (number > high) {
-    low = high + 1;
-    high = high > std::numeric_limits<long long>::max() / 10 ? std::numeric_limits<long long>::max() : high * 10 + 9;
-  }
-  sameWidthLow_ = low;
-  sameWidthHigh_ = high;
+  sameWidthHigh_ = LastOfSameWidth(number);
+  constexpr long long kLowestOfTheWidest = 1'000'000'000'000'000'000;
+  sameWidthLow_ = sameWidthHigh_ == 9                                         ? 0
+                  : sameWidthHigh_ == std::numeric_limits<long long>::max() ? kLowestOfTheWidest
+                                                                              : (sameWidthHigh_ + 1) / 10;
 }
 
 void LoopScreen::ShowUtf8At(int row, const SourceLine& line, int width) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "jobs/frame.h"
 #include "jobs/job_screen.h"
@@ -19,6 +20,15 @@
 #include "platform/source_line.h"
 
 namespace folimatic {
+
+// What a form feed among lines counted in one go is to the panel: a blank
+// (the job makes every form feed one), or a page break, whose line shows
+// nothing.
+enum class CountedFormFeed : std::uint8_t { Blank, Break };
+
+// The highest number that the page counter writes as wide as `number`
+// (`number` itself when it is below 0).
+long long LastOfSameWidth(long long number);
 
 // What a job's range line shows while the lines go by.
 struct RangeText {
@@ -107,8 +117,10 @@ class LoopScreen final : public DeferredDrawing {
   // lines after it leave showing.
   void PanelRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow);
   // The same for lines counted in one go: kept as a run is, and found from
-  // their end back only as far as what they leave showing.
-  void PanelCounted(const CountedLines& counted, int width, PanelVariant variant, std::int16_t& previewRow);
+  // their end back only as far as what they leave showing. Their lines that
+  // hold a tab are found at once, with the cells they show.
+  void PanelCounted(const CountedLines& counted, int width, PanelVariant variant, std::int16_t& previewRow,
+                    CountedFormFeed formFeeds = CountedFormFeed::Blank);
   // Before the runs shown go: what they show is put into the panel's rows.
   void LettingGoOfRuns() { PutRunsInRows(); }
   // True when a run of lines may be noted as a whole, each part once after
@@ -180,6 +192,15 @@ class LoopScreen final : public DeferredDrawing {
   // A run (or counted lines) kept from `previewRow` on, and `previewRow`
   // moved past it.
   void NoteRun(const LineRun& run, bool counted, int width, PanelVariant variant, std::int16_t& previewRow);
+  // Counted lines kept as a run, with the tabbed lines found in them
+  // (`tabbedScratch_`) and the most cells one of them shows.
+  void NoteCounted(std::string_view bytes, std::size_t lines, CountedFormFeed formFeeds, bool anyFormFeed, int cells,
+                   int width, PanelVariant variant, std::int16_t& previewRow);
+  // Counted lines that hold tabs: each tabbed line's cells are found; a line
+  // whose blanks run past the row is shown on its own (at once), and the
+  // lines on either side of it are kept as counted lines of their own.
+  void NoteTabbedLines(const CountedLines& counted, CountedFormFeed formFeeds, int width, PanelVariant variant,
+                       std::int16_t& previewRow);
   // The runs kept, into the panel's rows, or into one row (0 for the top)
   // before it takes a line.
   void PutRunsInRows();
@@ -189,10 +210,13 @@ class LoopScreen final : public DeferredDrawing {
   // (counted lines) into every row, with the cells of each row that the runs
   // after it cover (all of them for a row that takes none of it).
   void LayRunUnder(const NotedRun& noted, int row, int& covered);
-  void LayCountedUnder(const NotedRun& noted, int (&covered)[kRowsOfPanel]);
+  void LayCountedUnder(int k, int (&covered)[kRowsOfPanel]);
   // A line's first `length` cells, more than the `covered` ones the lines
   // after it take, into the row's copy where they show.
   static void LayLineUnder(Row& copy, const char* line, int length, int& covered);
+  // One of the counted lines, `text`, with the cells it shows.
+  [[gnu::noinline]] void LayCountedLineUnder(const NotedRun& noted, std::string_view text, bool tabbed, int length,
+                                             Row& copy, int& covered);
   // One line shown at `row`, as ShowLine shows it.
   void ShowAt(int row, const SourceLine& line, int width);
   void ShowUtf8At(int row, const SourceLine& line, int width);
@@ -240,11 +264,28 @@ class LoopScreen final : public DeferredDrawing {
     LineRun run;
     int start = 0;
     bool counted = false;
-    bool formFeedsAsBlanks = false;  // (counted lines: see CountedLines)
+    // (counted lines) their form feeds show as blanks; or a line that holds
+    // one shows nothing
+    bool formFeedsAsBlanks = false;
+    bool breaks = false;
+    // no line of the run shows more cells
+    int cells = 0;
+  };
+  // A counted line that holds a tab among the bytes it shows: where it
+  // starts in the run's bytes, and the cells it shows.
+  struct TabbedLine {
+    std::uint32_t start;
+    int cells;
   };
   static constexpr int kRunsNoted = 32;
   NotedRun runs_[kRunsNoted];
   int runsNoted_ = 0;
+  // the tabbed lines of each run kept, in their order, and of the counted
+  // lines being noted
+  std::vector<TabbedLine> tabbed_[kRunsNoted];
+  std::vector<TabbedLine> tabbedScratch_;
+  // the most cells a line of the runs up to each shows
+  int widestUpTo_[kRunsNoted] = {};
   int putFrom_[kRowsOfPanel] = {};
   int runWidth_ = 0;
   PanelVariant runVariant_ = PanelVariant::Advancing;

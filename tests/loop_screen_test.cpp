@@ -131,17 +131,25 @@ TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
 // of lines, and counted lines again.
 TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
   // `formFeeds`: counted with their form feeds, which show as the blanks
-  // the job makes them
+  // the job makes them, or are page breaks (`breaks`), whose lines show
+  // nothing; `tabs`: some lines hold tabs, which show as blanks up to the
+  // next tab stop
   struct Case {
     std::string_view end;
     PanelVariant variant;
-    bool formFeeds;
+    bool formFeeds = false;
+    bool breaks = false;
+    bool tabs = false;
   };
-  for (const auto& [end, variant, formFeeds] :
-       {Case{"\r\n", PanelVariant::Advancing, false}, Case{"\n", PanelVariant::Advancing, false},
-        Case{"\r\n", PanelVariant::RepeatAtWrap, false}, Case{"\r\n", PanelVariant::Advancing, true}}) {
+  for (const auto& [end, variant, formFeeds, breaks, tabs] :
+       {Case{"\r\n", PanelVariant::Advancing}, Case{"\n", PanelVariant::Advancing},
+        Case{"\r\n", PanelVariant::RepeatAtWrap}, Case{"\r\n", PanelVariant::Advancing, true},
+        Case{"\r\n", PanelVariant::Advancing, true, true}, Case{"\n", PanelVariant::Advancing, false, false, true},
+        Case{"\r\n", PanelVariant::RepeatAtWrap, true, false, true},
+        Case{"\n", PanelVariant::Advancing, true, true, true}}) {
     SCOPED_TRACE(std::string(end.size() == 1 ? "10" : "13 10") +
-                 (variant == PanelVariant::Advancing ? "" : ", repeating") + (formFeeds ? ", form feeds" : ""));
+                 (variant == PanelVariant::Advancing ? "" : ", repeating") + (formFeeds ? ", form feeds" : "") +
+                 (breaks ? " as breaks" : "") + (tabs ? ", tabs" : ""));
     ScriptedConsole quick;
     ScriptedConsole full;
     for (ScriptedConsole* each : {&quick, &full}) DrawPreviewFrame(each->console);
@@ -158,10 +166,14 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
     const auto counted = [&](const std::vector<std::string>& lines) {
       std::string& bytes = kept.emplace_back();
       for (const std::string& line : lines) bytes += line + std::string(end);
-      screen.PanelCounted(CountedLines{bytes, lines.size(), false, false, formFeeds}, 70, variant, quickRow);
+      const bool anyTab = bytes.find('\t') != std::string::npos;
+      screen.PanelCounted(CountedLines{bytes, lines.size(), false, anyTab, formFeeds}, 70, variant, quickRow,
+                          breaks ? CountedFormFeed::Break : CountedFormFeed::Blank);
       for (std::string line : lines) {
-        std::replace(line.begin(), line.end(), '\f', ' ');
-        PreviewPanel(full.console, line, 70, variant, fullRow);
+        const bool isBreak = breaks && line.find('\f') != std::string::npos;
+        if (!isBreak) std::replace(line.begin(), line.end(), '\f', ' ');
+        PreviewPanel(full.console, SourceLine{line, !isBreak && line.find('\t') == std::string::npos, false, {}}, 70,
+                     variant, fullRow);
       }
     };
     std::vector<std::string> lines;
@@ -174,6 +186,15 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
       for (const std::size_t at : {0, 19, 25}) lines[at][at % 20] = '\f';
       lines[12].back() = '\f';
     }
+    // a tab past the bytes shown; tabs whose blanks run past the row; tabs
+    // that make a line show more than the lines after it, or than its bytes
+    if (tabs) {
+      lines[8][72] = '\t';
+      lines[15].replace(0, 3, "\t\t\t");
+      lines[24].replace(2, 6, "\t\t\t\t\t\t");
+      lines[27][3] = '\t';
+      lines[4][60] = '\t';
+    }
     counted(lines);
     look();
     counted(lines);
@@ -185,6 +206,12 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
     const std::uint32_t lengths[] = {8, 7};
     screen.PanelRun(LineRun{runText, starts, lengths, 2}, 70, variant, quickRow);
     for (const char* line : {"run line", "another"}) PreviewPanel(full.console, line, 70, variant, fullRow);
+    if (tabs) {
+      // lines whose tabs show past the panel's width, under lines as wide
+      // as the panel
+      counted(std::vector<std::string>(10, std::string(66, 'p') + "\tpppppp"));
+      counted(std::vector<std::string>(10, std::string(75, 'q')));
+    }
     counted({std::string(3, 'x'), "", std::string(90, 'y')});
     counted({"z"});
     look();

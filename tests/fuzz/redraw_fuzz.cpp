@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (plain && (step & 0x10) != 0) {
           // a run of plain lines at once, as the jobs take them, or lines
           // counted in one go (those of a UTF-8 source now and then, or
-          // with form feeds that show as blanks); now and then the runs
-          // before it go first
+          // with form feeds that show as blanks or are breaks, or with
+          // tabs); now and then the runs before it go first
           const std::uint8_t kind = input.Byte();
           if (step & 0x20) {
             loop.LettingGoOfRuns();
@@ -111,15 +111,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           const std::string_view end = kind & 0x02 ? "\n" : "\r\n";
           const bool utf8Source = (kind & 0x08) != 0;
           const bool formFeeds = (kind & 0x11) == 0x11 && !utf8Source;
-          // counted lines may hold tabs (a run's lines are taken without)
+          // counted lines may hold tabs (a run's lines are taken without);
+          // their form feeds may be page breaks, whose lines show nothing
           const bool tabs = (kind & 0x21) == 0x21;
+          const bool breaks = formFeeds && (kind & 0x40) != 0;
           for (int count = input.Between(1, kind & 0x04 ? 400 : 40); count > 0; --count) {
             const std::size_t length = input.Between(0, 90);
             starts.push_back(static_cast<std::uint32_t>(text.size()));
             lengths.push_back(static_cast<std::uint32_t>(length));
             for (std::size_t i = 0; i < length; ++i) {
               const auto byte = static_cast<char>(32 + input.Byte() % 95);
-              text += formFeeds && byte == '~' ? '\f' : tabs && byte == '}' ? '\t' : byte;
+              text += formFeeds && byte == '~' ? '\f' : tabs && (byte == '}' || byte == '|') ? '\t' : byte;
             }
             text += end;
           }
@@ -128,11 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (kind & 0x01) {
             const bool anyTab = text.find('\t') != std::string::npos;
             loop.PanelCounted(folimatic::CountedLines{text, run.lines, utf8Source, anyTab, formFeeds}, width,
-                              variant, quickRow);
+                              variant, quickRow,
+                              breaks ? folimatic::CountedFormFeed::Break : folimatic::CountedFormFeed::Blank);
             for (std::size_t i = 0; i < run.lines; ++i) {
               std::string shown(run.Line(i));
-              std::replace(shown.begin(), shown.end(), '\f', ' ');
-              const bool plain = !utf8Source && shown.find('\t') == std::string::npos;
+              const bool isBreak = breaks && shown.find('\f') != std::string::npos;
+              if (!isBreak) std::replace(shown.begin(), shown.end(), '\f', ' ');
+              const bool plain = !utf8Source && !isBreak && shown.find('\t') == std::string::npos;
               const folimatic::SourceLine line{shown, plain, utf8Source, {}};
               folimatic::PreviewPanel(full.console, line, width, variant, fullRow);
             }

@@ -14,7 +14,7 @@ class CountingWatch final : public JobWatch {
   // `overBreaks`: the census may count on over its breaks.
   explicit CountingWatch(bool overBreaks = false) : overBreaks_(overBreaks) {}
   bool TakesCounts() const override { return true; }
-  bool TakesCountsOverBreaks() const override { return overBreaks_; }
+  std::size_t FormFeedsCountedOver(std::int64_t) const override { return overBreaks_ ? SIZE_MAX : 0; }
   void ReadCount(const CountedLines& lines, std::int64_t) override { counted += lines.lines; }
   std::size_t counted = 0;
 
