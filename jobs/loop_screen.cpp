@@ -86,6 +86,65 @@ std::size_t CellsOfTabbedLine(std::string_view text, std::size_t room) {
   }
 }
 
+// The lines of `bytes` (each ended by a 10) that hold a tab, in their
+// order: the tabs and the 10s are found 64 bytes at a time, and the line of
+// each tab follows from their bits alone but where it runs on past them.
+class TabbedLines {
+ public:
+  explicit TabbedLines(std::string_view bytes) : data_(bytes.data()), size_(bytes.size()) { Load(); }
+  // The next line that holds a tab: where it starts, its first tab, and its
+  // 10; false when none is left.
+  bool Next(std::size_t& start, std::size_t& firstTab, std::size_t& end) {
+    while (tabs_ == 0) {
+      if (tens_ != 0) lineStart_ = base_ + 64 - static_cast<std::size_t>(__builtin_clzll(tens_));
+      base_ += 64;
+      if (base_ >= size_) return false;
+      Load();
+    }
+    const int tab = __builtin_ctzll(tabs_);
+    const std::uint64_t before = tens_ & ((std::uint64_t{1} << tab) - 1);
+    start = before != 0 ? base_ + 64 - static_cast<std::size_t>(__builtin_clzll(before)) : lineStart_;
+    firstTab = base_ + static_cast<std::size_t>(tab);
+    const std::uint64_t after = tens_ & ~before & ~(std::uint64_t{1} << tab);
+    if (after != 0) {
+      end = base_ + static_cast<std::size_t>(__builtin_ctzll(after));
+      tabs_ &= ~((std::uint64_t{2} << (end - base_)) - 1);  // (2 << 63 is 0: none left)
+      return true;
+    }
+    // the line ends further on: the bits from its end on
+    end = static_cast<std::size_t>(static_cast<const char*>(std::memchr(data_ + base_ + 64, '\n', size_ - base_ - 64)) -
+                                   data_);
+    base_ = end & ~std::size_t{63};
+    Load();
+    const std::uint64_t past = ~((std::uint64_t{2} << (end - base_)) - 1);
+    tabs_ &= past;
+    tens_ &= past;
+    lineStart_ = end + 1;
+    return true;
+  }
+
+ private:
+  // The bits of the 64 bytes from base_ (bytes past the end are none).
+  void Load() {
+    if (size_ - base_ >= 64) {
+      tabs_ = ByteBits64(data_ + base_, '\t');
+      tens_ = ByteBits64(data_ + base_, '\n');
+      return;
+    }
+    char last[64] = {};
+    std::memcpy(last, data_ + base_, size_ - base_);
+    tabs_ = ByteBits64(last, '\t');
+    tens_ = ByteBits64(last, '\n');
+  }
+
+  const char* data_;
+  std::size_t size_;
+  std::size_t base_ = 0;
+  std::uint64_t tabs_ = 0;  // of the 64 bytes from base_, the tabs not yet given
+  std::uint64_t tens_ = 0;
+  std::size_t lineStart_ = 0;  // where the line that runs into base_ starts
+};
+
 // The lines of `bytes`, each ended by a 10, from the last back: their 10s
 // are found 64 bytes at a time, and the lines of each 64 bytes follow from
 // their bits alone.
@@ -301,16 +360,12 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
   std::size_t from = 0;   // where the lines not yet kept start
   std::size_t shownOnTheirOwn = 0;  // lines kept or shown before `from`
   int cells = width;
-  // each tab found, and the line that holds it
-  for (std::size_t at = 0; at < size;) {
-    const void* tab = std::memchr(data + at, '\t', size - at);
-    if (tab == nullptr) break;
-    const auto t = static_cast<std::size_t>(static_cast<const char*>(tab) - data);
-    const void* ten = memrchr(data + at, '\n', t - at);
-    const std::size_t start = ten == nullptr ? at : static_cast<std::size_t>(static_cast<const char*>(ten) - data) + 1;
-    const auto end = static_cast<std::size_t>(static_cast<const char*>(std::memchr(data + t, '\n', size - t)) - data);
-    at = end + 1;
-    if (t - start >= shownBytes) continue;  // past the bytes shown
+  TabbedLines tabbedLines(counted.bytes);
+  std::size_t start = 0;
+  std::size_t firstTab = 0;
+  std::size_t end = 0;
+  while (tabbedLines.Next(start, firstTab, end)) {
+    if (firstTab - start >= shownBytes) continue;  // past the bytes shown
     const std::size_t stop = end > start && data[end - 1] == '\r' ? end - 1 : end;
     const std::string_view text(data + start, stop - start);
     if (breaks && HoldsFormFeed(text)) continue;  // shows nothing
@@ -325,9 +380,9 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
     // before it
     if (start > from) {
       const std::string_view kept(data + from, start - from);
-      const auto lines = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\n'));
-      NoteCounted(kept, lines, formFeeds, anyFormFeed, cells, width, variant, previewRow);
-      shownOnTheirOwn += lines;
+      const auto keptLines = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\n'));
+      NoteCounted(kept, keptLines, formFeeds, anyFormFeed, cells, width, variant, previewRow);
+      shownOnTheirOwn += keptLines;
     }
     SourceLine line{text, false, false, {}};
     if (blanks && HoldsFormFeed(text)) {
@@ -336,7 +391,7 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
     }
     Panel(line, width, variant, previewRow);
     ++shownOnTheirOwn;
-    from = at;
+    from = end + 1;
     cells = width;
   }
   if (from < size) {

@@ -57,7 +57,7 @@ EndBits EndBitsBy16(const char* at) { return {ByteBits64(at, 10), ByteBits64(at,
 // The lines counted from `start` in `data` as CountRun counts them, 64
 // bytes at a time, none longer than `longest` (64 or more); `start` moves
 // past them. Into `counted`: how many form feeds they hold, how many of
-// the lines hold one or more, and whether one holds a tab. (TakeLines finds
+// the lines hold one or more, and whether one may hold a tab. (TakeLines finds
 // its lines' ends and stops in the same masks.)
 template <EndBits (*Bits)(const char*)>
 [[gnu::always_inline]] inline std::size_t CountLines(const char* data, std::size_t& startOut, bool linuxText,
@@ -77,7 +77,6 @@ template <EndBits (*Bits)(const char*)>
   std::uint64_t crBefore = 0;  // the 13 in the byte before base, at bit 0
   std::size_t feedsPassed = 0;  // the form feeds gone over
   std::size_t feedsAfter = 0;   // those of them in the line not yet ended
-  bool tabsAfter = false;       // a tab in the line not yet ended
   for (;;) {
     const EndBits bits = Bits(data + base);
     std::uint64_t other = bits.controls & ~bits.feeds;
@@ -90,9 +89,11 @@ template <EndBits (*Bits)(const char*)>
       lost = bits.feeds ^ ((crs << 1) | crBefore);
     }
     // (the text ends at a byte below 32: a 0 or a 26)
-    std::uint64_t tabBits = 0;
     if (other != 0) {
-      tabBits = ByteBits64(data + base, '\t') & from;
+      // tabs are counted over (told as may be: one may lie in a line that
+      // the count then stops before)
+      const std::uint64_t tabBits = ByteBits64(data + base, '\t') & from;
+      if (tabBits != 0) counted.tabs = true;
       other &= ~tabBits;
     }
     if (other != 0 && limits.formFeeds > feedsPassed) {
@@ -128,7 +129,6 @@ template <EndBits (*Bits)(const char*)>
       start = base + 64 - static_cast<std::size_t>(__builtin_clzll(ends));
       // the form feeds before `start` are in lines counted
       const std::uint64_t before = start - base == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (start - base)) - 1;
-      if (tabsAfter || (tabBits & before) != 0) counted.tabs = true;
       counted.formFeeds += feedsAfter + static_cast<std::size_t>(__builtin_popcountll(passed & before));
       if (passed != 0 || feedsAfter > 0) {
         // An end whose line holds a form feed of these bytes: the borrow
@@ -138,26 +138,30 @@ template <EndBits (*Bits)(const char*)>
         counted.formFeedLines += static_cast<std::size_t>(__builtin_popcountll(feedEnds));
       }
       feedsAfter = static_cast<std::size_t>(__builtin_popcountll(passed & ~before));
-      tabsAfter = (tabBits & ~before) != 0;
     } else {
       feedsAfter += static_cast<std::size_t>(__builtin_popcountll(passed));
-      tabsAfter = tabsAfter || tabBits != 0;
     }
     if (stops != 0) break;
     crBefore = crs >> 63;
     base += 64;
     from = ~std::uint64_t{0};
     // Then, while 64 bytes hold nothing that stops the count, their ends
-    // are counted; a line is measured only when it may be too long. (A line
-    // with form feeds or tabs is ended above, where they are counted.)
-    for (; feedsAfter == 0 && !tabsAfter && byteEnd - base >= 64; base += 64) {
+    // are counted (tabs among them); a line is measured only when it may be
+    // too long. (A line with form feeds is ended above, where they are
+    // counted.)
+    for (; feedsAfter == 0 && byteEnd - base >= 64; base += 64) {
       const EndBits whole = Bits(data + base);
       std::uint64_t odd = whole.controls & ~whole.feeds;
       if (!linuxText) {
         odd = (odd & ~whole.crs) | (whole.feeds ^ ((whole.crs << 1) | crBefore));
       }
+      if (odd != 0) {
+        // (tabs are counted over)
+        if ((odd & ~ByteBits64(data + base, '\t')) != 0) break;
+        counted.tabs = true;
+      }
       const auto wholeCount = static_cast<std::size_t>(__builtin_popcountll(whole.feeds));
-      if (odd != 0 || wholeCount >= limits.lines - lines) break;
+      if (wholeCount >= limits.lines - lines) break;
       if (base + 63 - start > longest && whole.feeds != 0 &&
           base + static_cast<std::size_t>(__builtin_ctzll(whole.feeds)) + 1 - endSize - start > longest) {
         break;

@@ -78,8 +78,8 @@ struct CountedLines {
   std::size_t lines = 0;
   // The source is UTF-8 text: the lines are shown by their characters.
   bool utf8 = false;
-  // Some line holds a tab: those lines are not plain (a tab shows as the
-  // blanks up to the next tab stop).
+  // Some line may hold a tab (none does when false): such a line is not
+  // plain (a tab shows as the blanks up to the next tab stop).
   bool tabs = false;
   // How many form feeds they hold: each a blank to whoever writes or shows
   // them (see CountLimits); and how many of the lines hold one or more.

@@ -282,6 +282,62 @@ TEST(CountPageBreaks, CountedLinesGiveTheCensusOfLinesOneByOne) {
 
 // ---- during the scan ----------------------------------------------------
 
+// Lines counted in one go over breaks leave the census screen as being told
+// of each line does: the counter, the panel and the cursor, whether a break
+// comes last or not, and wherever the counter stands.
+TEST(CensusScreen, CountedLinesOverBreaksShowAsTheLinesOneByOne) {
+  std::mt19937 random(20261226);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::int64_t breaksBefore = std::array<std::int64_t, 3>{0, 10, 990}[round % 3];
+    const std::int64_t page = breaksBefore + 1;
+    const auto most = static_cast<std::size_t>(LastOfSameWidth(breaksBefore) - breaksBefore);
+    std::vector<std::string> lines(1 + random() % 40);
+    std::string bytes;
+    std::size_t breaks = 0;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      std::string& line = lines[n];
+      line.assign(random() % 90, static_cast<char>('a' + n % 26));
+      const bool last = n + 1 == lines.size();
+      if (breaks < most && (random() % 4 == 0 || (last && round % 2 == 0))) {
+        line.insert(random() % (line.size() + 1), "\f");
+        ++breaks;
+      }
+      bytes += line + "\r\n";
+    }
+    ScriptedConsole quick;
+    ScriptedConsole full;
+    const auto before = [&](ScriptedConsole& console, CensusScreen& screen) {
+      DrawPreviewFrame(console.console);
+      screen.Start();
+      for (int n = 0; n <= round % 10; ++n) {
+        screen.BeforeRead();
+        screen.Read(SourceLine{"a line before", true, false, {}}, page);
+      }
+    };
+    {
+      CensusScreen screen(quick.console);
+      before(quick, screen);
+      screen.ReadCount(CountedLines{bytes, lines.size(), false, false, breaks, breaks}, page);
+    }
+    {
+      CensusScreen screen(full.console);
+      before(full, screen);
+      std::int64_t linePage = page;
+      for (const std::string& line : lines) {
+        screen.BeforeRead();
+        const bool isBreak = line.find('\f') != std::string::npos;
+        screen.Read(SourceLine{line, !isBreak, false, {}}, linePage);
+        if (isBreak) ++linePage;
+      }
+    }
+    EXPECT_EQ(testing::ScreenText(quick.screen()), testing::ScreenText(full.screen()));
+    EXPECT_EQ(testing::ColourMap(quick.screen()), testing::ColourMap(full.screen()));
+    EXPECT_EQ(quick.screen().Row(), full.screen().Row());
+    EXPECT_EQ(quick.screen().Column(), full.screen().Column());
+  }
+}
+
 struct CounterCase {
   const char* name;
   std::string before;  // the lines read before the failing one

@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       FUZZ_CHECK(lines == counted.lines && lineStart == counted.bytes.size() && formFeeds == counted.formFeeds);
       FUZZ_CHECK(formFeedLines == counted.formFeedLines);
-      FUZZ_CHECK(counted.tabs == (counted.bytes.find('\t') != std::string_view::npos));
+      FUZZ_CHECK(counted.tabs || counted.bytes.find('\t') == std::string_view::npos);
       at += counted.bytes.size();
       if (counted.lines > 0) {
         lineSoFar.clear();
