@@ -92,28 +92,33 @@ std::size_t CellsOfTabbedLine(std::string_view text, std::size_t room) {
 class TabbedLines {
  public:
   explicit TabbedLines(std::string_view bytes) : data_(bytes.data()), size_(bytes.size()) { Load(); }
-  // The next line that holds a tab: where it starts, its first tab, and its
-  // 10; false when none is left.
-  bool Next(std::size_t& start, std::size_t& firstTab, std::size_t& end) {
+  // The next line that holds a tab: where it starts, its first tab, its 10,
+  // and how many lines come before it; false when none is left.
+  bool Next(std::size_t& start, std::size_t& firstTab, std::size_t& end, std::size_t& index) {
     while (tabs_ == 0) {
       if (tens_ != 0) lineStart_ = base_ + 64 - static_cast<std::size_t>(__builtin_clzll(tens_));
+      tensBefore_ += BitsSet(allTens_);
       base_ += 64;
       if (base_ >= size_) return false;
       Load();
     }
     const int tab = __builtin_ctzll(tabs_);
-    const std::uint64_t before = tens_ & ((std::uint64_t{1} << tab) - 1);
+    const std::uint64_t below = (std::uint64_t{1} << tab) - 1;
+    const std::uint64_t before = tens_ & below;
     start = before != 0 ? base_ + 64 - static_cast<std::size_t>(__builtin_clzll(before)) : lineStart_;
     firstTab = base_ + static_cast<std::size_t>(tab);
-    const std::uint64_t after = tens_ & ~before & ~(std::uint64_t{1} << tab);
+    index = tensBefore_ + BitsSet(allTens_ & below);
+    const std::uint64_t after = tens_ & ~below & ~(std::uint64_t{1} << tab);
     if (after != 0) {
       end = base_ + static_cast<std::size_t>(__builtin_ctzll(after));
       tabs_ &= ~((std::uint64_t{2} << (end - base_)) - 1);  // (2 << 63 is 0: none left)
       return true;
     }
-    // the line ends further on: the bits from its end on
+    // the line ends further on, after bytes without a 10: the bits from
+    // its end on
     end = static_cast<std::size_t>(static_cast<const char*>(std::memchr(data_ + base_ + 64, '\n', size_ - base_ - 64)) -
                                    data_);
+    tensBefore_ += BitsSet(allTens_);
     base_ = end & ~std::size_t{63};
     Load();
     const std::uint64_t past = ~((std::uint64_t{2} << (end - base_)) - 1);
@@ -124,25 +129,36 @@ class TabbedLines {
   }
 
  private:
+  // (a line's 10 is one of few in 64 bytes: they are counted one by one,
+  // where a processor without a popcount instruction would take a call)
+  static std::size_t BitsSet(std::uint64_t bits) {
+    std::size_t count = 0;
+    for (; bits != 0; bits &= bits - 1) ++count;
+    return count;
+  }
   // The bits of the 64 bytes from base_ (bytes past the end are none).
   void Load() {
     if (size_ - base_ >= 64) {
       tabs_ = ByteBits64(data_ + base_, '\t');
-      tens_ = ByteBits64(data_ + base_, '\n');
+      tens_ = allTens_ = ByteBits64(data_ + base_, '\n');
       return;
     }
     char last[64] = {};
     std::memcpy(last, data_ + base_, size_ - base_);
     tabs_ = ByteBits64(last, '\t');
-    tens_ = ByteBits64(last, '\n');
+    tens_ = allTens_ = ByteBits64(last, '\n');
   }
 
   const char* data_;
   std::size_t size_;
   std::size_t base_ = 0;
-  std::uint64_t tabs_ = 0;  // of the 64 bytes from base_, the tabs not yet given
+  // of the 64 bytes from base_: the tabs not yet given, the 10s after the
+  // last line given, and all their 10s
+  std::uint64_t tabs_ = 0;
   std::uint64_t tens_ = 0;
-  std::size_t lineStart_ = 0;  // where the line that runs into base_ starts
+  std::uint64_t allTens_ = 0;
+  std::size_t lineStart_ = 0;   // where the line that runs into base_ starts
+  std::size_t tensBefore_ = 0;  // the 10s before base_
 };
 
 // The lines of `bytes`, each ended by a 10, from the last back: their 10s
@@ -357,20 +373,21 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
   const bool breaks = anyFormFeed && formFeeds == CountedFormFeed::Break;
   const auto shownBytes = static_cast<std::size_t>(width);
   tabbedScratch_.clear();
-  std::size_t from = 0;   // where the lines not yet kept start
-  std::size_t shownOnTheirOwn = 0;  // lines kept or shown before `from`
+  std::size_t from = 0;      // where the lines not yet kept start
+  std::size_t fromLine = 0;  // and how many lines come before them
   int cells = width;
   TabbedLines tabbedLines(counted.bytes);
   std::size_t start = 0;
   std::size_t firstTab = 0;
   std::size_t end = 0;
-  while (tabbedLines.Next(start, firstTab, end)) {
+  std::size_t index = 0;
+  while (tabbedLines.Next(start, firstTab, end, index)) {
     if (firstTab - start >= shownBytes) continue;  // past the bytes shown
     const std::size_t stop = end > start && data[end - 1] == '\r' ? end - 1 : end;
     const std::string_view text(data + start, stop - start);
     if (breaks && HoldsFormFeed(text)) continue;  // shows nothing
-    if (const std::size_t lineCells = CellsOfTabbedLine(text.substr(0, shownBytes), kRowCells);
-        lineCells <= kRowCells) {
+    const std::size_t lineCells = CellsOfTabbedLine(text.substr(0, shownBytes), SIZE_MAX);
+    if (lineCells <= kRowCells) {
       const int n = static_cast<int>(lineCells);
       tabbedScratch_.push_back(TabbedLine{static_cast<std::uint32_t>(start - from), n});
       cells = std::max(cells, n);
@@ -379,25 +396,52 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
     // its blanks run past the row: it is shown at once, after the lines
     // before it
     if (start > from) {
-      const std::string_view kept(data + from, start - from);
-      const auto keptLines = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\n'));
-      NoteCounted(kept, keptLines, formFeeds, anyFormFeed, cells, width, variant, previewRow);
-      shownOnTheirOwn += keptLines;
+      NoteCounted(std::string_view(data + from, start - from), index - fromLine, formFeeds, anyFormFeed, cells, width,
+                  variant, previewRow);
     }
     SourceLine line{text, false, false, {}};
     if (blanks && HoldsFormFeed(text)) {
       std::string& copy = line.Own();
       FormFeedsToBlanks(copy.data(), copy.size());
     }
-    Panel(line, width, variant, previewRow);
-    ++shownOnTheirOwn;
+    StepPanel(variant, previewRow, [&](int row) { ShowWideAt(row, line, lineCells, width); });
     from = end + 1;
+    fromLine = index + 1;
     cells = width;
   }
   if (from < size) {
-    NoteCounted(counted.bytes.substr(from), counted.lines - shownOnTheirOwn, formFeeds, anyFormFeed, cells, width,
-                variant, previewRow);
+    NoteCounted(counted.bytes.substr(from), counted.lines - fromLine, formFeeds, anyFormFeed, cells, width, variant,
+                previewRow);
   }
+}
+
+void LoopScreen::ShowWideAt(int row, const SourceLine& line, std::size_t cells, int width) {
+  // the last row it writes on, from column 5
+  const auto lastRow = static_cast<std::size_t>(row) + (kPanelColumn - 1 + cells - 1) / kColumns;
+  if (frame_.stamp != 0 || utf8Noted_ > 0 || lastRow > kLastPreviewRow + 1) {
+    ShowAt(row, line, width);  // everything noted first
+    return;
+  }
+  const Undeferred now(*this);
+  // (the runs go into every row at once: one walk back)
+  PutRunsInRows();
+  for (int each = row; each <= std::min(static_cast<int>(lastRow), static_cast<int>(kLastPreviewRow)); ++each) {
+    WriteRow(each - kFirstPreviewRow);
+  }
+  console_.SetAttribute(attribute_);
+  console_.MoveCursor(row, kPanelColumn);
+  ShowLine(console_, line, width);
+  // (its line end leaves no wrap pending)
+  last_ = Last{Op::Move, console_.screen().Row(), console_.screen().Column()};
+}
+
+void LoopScreen::WriteRow(int index) {
+  Row& copy = rows_[index];
+  if (copy.extent == 0) return;
+  console_.SetAttribute(panelAttribute_);
+  console_.MoveCursor(kFirstPreviewRow + index, kPanelColumn);
+  console_.WritePlainText(std::string_view(copy.text, static_cast<std::size_t>(copy.extent)), Ending::SameLine);
+  copy.extent = 0;
 }
 
 void LoopScreen::NoteCounted(std::string_view bytes, std::size_t lines, CountedFormFeed formFeeds, bool anyFormFeed,
@@ -659,14 +703,7 @@ void LoopScreen::CatchUp() {
   PutRunsInRows();
   // the panel's rows first: nothing else meets them
   if (panelNoted_) {
-    console_.SetAttribute(panelAttribute_);
-    for (int row = 0; row < kRowsOfPanel; ++row) {
-      Row& copy = rows_[row];
-      if (copy.extent == 0) continue;
-      console_.MoveCursor(kFirstPreviewRow + row, kPanelColumn);
-      console_.WritePlainText(std::string_view(copy.text, static_cast<std::size_t>(copy.extent)), Ending::SameLine);
-      copy.extent = 0;
-    }
+    for (int row = 0; row < kRowsOfPanel; ++row) WriteRow(row);
     panelNoted_ = false;
   }
   for (int row = 0; row < kRowsOfPanel; ++row) {

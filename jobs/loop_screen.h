@@ -220,6 +220,12 @@ class LoopScreen final : public DeferredDrawing {
   // One line shown at `row`, as ShowLine shows it.
   void ShowAt(int row, const SourceLine& line, int width);
   void ShowUtf8At(int row, const SourceLine& line, int width);
+  // A counted line whose tabs' blanks run past the row, `cells` wide: drawn
+  // at once, after what is noted for the rows it writes over (all that is
+  // noted, when the frame may meet it).
+  void ShowWideAt(int row, const SourceLine& line, std::size_t cells, int width);
+  // The row's noted bytes (0 for the top) onto the screen.
+  void WriteRow(int index);
   // While one stands, the console defers nothing to the loop screen, which
   // draws through it as anyone else does.
   class Undeferred {

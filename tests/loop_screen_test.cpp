@@ -211,6 +211,11 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
       // as the panel
       counted(std::vector<std::string>(10, std::string(66, 'p') + "\tpppppp"));
       counted(std::vector<std::string>(10, std::string(75, 'q')));
+      // a line whose blanks run on into the next row, which holds older
+      // lines, and which comes last
+      counted(std::vector<std::string>(10, std::string(75, 'r')));
+      counted({std::string(10, '\t') + "zzzzzz"});
+      look();
     }
     counted({std::string(3, 'x'), "", std::string(90, 'y')});
     counted({"z"});
