@@ -453,7 +453,9 @@ void LoopScreen::NoteCounted(std::string_view bytes, std::size_t lines, CountedF
   noted.breaks = anyFormFeed && formFeeds == CountedFormFeed::Break;
   noted.cells = cells;
   widestUpTo_[k] = std::max(widestUpTo_[k], cells);
-  tabbed_[k].swap(tabbedScratch_);
+  noted.tabbedFrom = tabbed_.size();
+  noted.tabbedCount = tabbedScratch_.size();
+  tabbed_.insert(tabbed_.end(), tabbedScratch_.begin(), tabbedScratch_.end());
   tabbedScratch_.clear();
   // a page break shows nothing, and leaves the cursor at its row
   if (noted.breaks && LastLineHoldsFormFeed(bytes)) {
@@ -472,7 +474,6 @@ void LoopScreen::NoteRun(const LineRun& run, bool counted, int width, PanelVaria
   const int k = runsNoted_++;
   runs_[k] = NotedRun{run, start, counted, false, false, width};
   widestUpTo_[k] = std::max(k > 0 ? widestUpTo_[k - 1] : 0, width);
-  tabbed_[k].clear();
   runWidth_ = width;
   runVariant_ = variant;
   const RunRows::Rows last = RunRows{variant, start}.Of(run.lines - 1);
@@ -512,6 +513,7 @@ void LoopScreen::PutRunsInRows() {
     }
   }
   runsNoted_ = 0;
+  tabbed_.clear();
   std::fill(std::begin(putFrom_), std::end(putFrom_), 0);
 }
 
@@ -585,8 +587,8 @@ void LoopScreen::LayCountedUnder(int k, int (&covered)[kRowsOfPanel]) {
   // From the last line back, each found by the 10 that ends the line before
   // it, into its rows, for as long as a row is not covered.
   const NotedRun& noted = runs_[k];
-  const std::vector<TabbedLine>& tabbed = tabbed_[k];
-  std::size_t tabbedLeft = tabbed.size();
+  const TabbedLine* tabbed = tabbed_.data() + noted.tabbedFrom;
+  std::size_t tabbedLeft = noted.tabbedCount;
   std::size_t nextTabbed = tabbedLeft > 0 ? tabbed[tabbedLeft - 1].start : SIZE_MAX;
   const int width = runWidth_;
   const std::string_view bytes = noted.run.text;

@@ -43,7 +43,9 @@ struct RangeText {
 // screen, the cursor and the colour are as those drawings would leave them
 // whenever the console catches up. Where a line holds bytes that act on the
 // screen (moving the cursor, clearing, beeping), everything noted is drawn
-// first and that line at once, so that its acts fall where they would.
+// first and that line at once, so that its acts fall where they would; a
+// counted line whose tabs' blanks run past its row needs only the rows it
+// writes over drawn first (nothing else noted meets them, but the frame).
 //
 // Why it is right: the panel's rows (11 to 20, columns 5 to 74) are written
 // by nothing else while the lines go by, so a row ends up as its lines laid
@@ -276,6 +278,9 @@ class LoopScreen final : public DeferredDrawing {
     bool breaks = false;
     // no line of the run shows more cells
     int cells = 0;
+    // (counted lines) their tabbed lines in `tabbed_`
+    std::size_t tabbedFrom = 0;
+    std::size_t tabbedCount = 0;
   };
   // A counted line that holds a tab among the bytes it shows: where it
   // starts in the run's bytes, and the cells it shows.
@@ -286,9 +291,9 @@ class LoopScreen final : public DeferredDrawing {
   static constexpr int kRunsNoted = 32;
   NotedRun runs_[kRunsNoted];
   int runsNoted_ = 0;
-  // the tabbed lines of each run kept, in their order, and of the counted
+  // the tabbed lines of the runs kept, in their order, and of the counted
   // lines being noted
-  std::vector<TabbedLine> tabbed_[kRunsNoted];
+  std::vector<TabbedLine> tabbed_;
   std::vector<TabbedLine> tabbedScratch_;
   // the most cells a line of the runs up to each shows
   int widestUpTo_[kRunsNoted] = {};
