@@ -152,16 +152,18 @@ template <EndBits (*Bits)(const char*)>
     for (; feedsAfter == 0 && byteEnd - base >= 64; base += 64) {
       const EndBits whole = Bits(data + base);
       std::uint64_t odd = whole.controls & ~whole.feeds;
+      std::uint64_t lost = 0;
       if (!linuxText) {
-        odd = (odd & ~whole.crs) | (whole.feeds ^ ((whole.crs << 1) | crBefore));
+        odd &= ~whole.crs;
+        lost = whole.feeds ^ ((whole.crs << 1) | crBefore);
       }
       if (odd != 0) {
-        // (tabs are counted over)
+        // (tabs are counted over; a lost end's bit may fall on a tab)
         if ((odd & ~ByteBits64(data + base, '\t')) != 0) break;
         counted.tabs = true;
       }
       const auto wholeCount = static_cast<std::size_t>(__builtin_popcountll(whole.feeds));
-      if (wholeCount >= limits.lines - lines) break;
+      if (lost != 0 || wholeCount >= limits.lines - lines) break;
       if (base + 63 - start > longest && whole.feeds != 0 &&
           base + static_cast<std::size_t>(__builtin_ctzll(whole.feeds)) + 1 - endSize - start > longest) {
         break;

@@ -521,7 +521,8 @@ TEST(LineReader, CountedRunsAreTheLinesReadLineGivesInOneGo) {
 
 // A file of 13 10 ends is counted whole, also where a 13 and its 10 lie
 // in two of the 64-byte parts looked at; a 13 without its 10 or a 10
-// without its 13 is left to the lines one by one.
+// without its 13 is left to the lines one by one, also where a tab
+// follows it.
 TEST(LineReader, CountsOnlyTheNewFilesEnds) {
   std::string straddling;
   for (int i = 0; i < 1000; ++i) straddling += std::string(61, 'x') + "\r\n";
@@ -544,6 +545,17 @@ TEST(LineReader, CountsOnlyTheNewFilesEnds) {
       LineReader reader(kMax, LineReader::kDefaultBlockSize, LineReader::kLookSize, wide);
       ASSERT_FALSE(reader.AtEnd(source));
       EXPECT_EQ(reader.CountRun().lines, c.counted);
+    }
+  }
+  // a 13 without its 10 before a tab, past the first 64 bytes and at every
+  // place in 64 of them: the tab is counted over, the 13 is not
+  for (std::size_t pad = 0; pad < 64; ++pad) {
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE("pad " + std::to_string(pad));
+      StringSource source(std::string(pad, 'p') + "\r\n" + straddling.substr(0, 630) + "y\r\tz\r\nw\r\n");
+      LineReader reader(kMax, LineReader::kDefaultBlockSize, LineReader::kLookSize, wide);
+      ASSERT_FALSE(reader.AtEnd(source));
+      EXPECT_EQ(reader.CountRun().lines, 11u);
     }
   }
 }
