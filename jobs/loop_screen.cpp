@@ -23,11 +23,16 @@ bool AnyActs(std::string_view text) {
 }
 
 // A tab writes blanks up to the next tab stop (columns 9, 17, 25, ...), at
-// least one. The bytes that `text` shows from the panel's column, when the
-// only bytes of it that act are tabs and what it shows stays within the
-// first `room` columns of the row; otherwise nothing.
-std::optional<std::string_view> WithTabsAsBlanks(std::string_view text, char* into, std::size_t room) {
+// least one: how many, after `shown` cells from the panel's column.
+constexpr std::size_t TabBlanks(std::size_t shown) {
   constexpr auto kTabStops = static_cast<std::size_t>(kTabWidth);
+  return kTabStops - (kPanelColumn + shown - 1) % kTabStops;
+}
+
+// The bytes that `text` shows from the panel's column, when the only bytes
+// of it that act are tabs and what it shows stays within the first `room`
+// columns of the row; otherwise nothing.
+std::optional<std::string_view> WithTabsAsBlanks(std::string_view text, char* into, std::size_t room) {
   std::size_t shown = 0;
   while (!text.empty()) {
     // the bytes up to the next byte below 32 that acts, a tab, then its blanks
@@ -44,8 +49,7 @@ std::optional<std::string_view> WithTabsAsBlanks(std::string_view text, char* in
     text.remove_prefix(bytes);
     if (text.empty()) break;
     text.remove_prefix(1);
-    const std::size_t column = kPanelColumn + shown;
-    const std::size_t blanks = kTabStops - (column - 1) % kTabStops;
+    const std::size_t blanks = TabBlanks(shown);
     if (shown + blanks > room) return std::nullopt;
     std::memset(into + shown, ' ', blanks);
     shown += blanks;
@@ -73,14 +77,13 @@ std::optional<std::string_view> CountedCells(std::string_view text, bool blanks,
 // tabs as the blanks up to the next tab stop (as WithTabsAsBlanks makes
 // them); more than `room` when they run past it.
 std::size_t CellsOfTabbedLine(std::string_view text, std::size_t room) {
-  constexpr auto kTabStops = static_cast<std::size_t>(kTabWidth);
   std::size_t cells = 0;
   for (;;) {
     const void* tab = std::memchr(text.data(), '\t', text.size());
     if (tab == nullptr) return cells + text.size();
     const auto bytes = static_cast<std::size_t>(static_cast<const char*>(tab) - text.data());
     cells += bytes;
-    cells += kTabStops - (kPanelColumn + cells - 1) % kTabStops;
+    cells += TabBlanks(cells);
     if (cells > room) return cells;
     text.remove_prefix(bytes + 1);
   }
