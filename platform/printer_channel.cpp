@@ -58,10 +58,10 @@ std::size_t PrinterChannel::WriteRunQuietly(const LineRun& run, Ending before) {
   const auto put = [this, plain](std::string_view text, Ending ending) {
     if (!(plain || text.empty()) || !layout_.PutQuickly(text, ending, out_)) layout_.Put(text, ending, out_, plain, false);
   };
-  const bool quick = plain && (before == Ending::NextZone || before == Ending::SameLine);
+  const bool quick = before == Ending::NextZone || before == Ending::SameLine;
   std::size_t lines = 0;
   while (lines < run.lines) {
-    // most often the lines are plain and shorter than a printer's line
+    // most often the lines are shorter than a printer's line
     if (quick) {
       lines += layout_.PutLinesQuickly(run.After(lines), before == Ending::NextZone, out_, kBlockSize);
       if (lines == run.lines) break;

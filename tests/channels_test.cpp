@@ -132,7 +132,9 @@ TEST_F(ChannelsTest, RunsOfLinesGoOutAsTheirLinesOneByOne) {
       std::string bytes;
       for (int n = 0; bytes.size() < (3u << 20); ++n) {
         bytes += std::string(static_cast<std::size_t>(n * 7 % 131), static_cast<char>('a' + n % 26)) + end;
-        if (n % 3000 > 2900) bytes += "a\tb" + end;  // runs with tabs now and then
+        // runs with tabs now and then, some of their lines as long as a
+        // zone or a printer's line
+        if (n % 3000 > 2900) bytes += "a\t" + std::string(static_cast<std::size_t>(n % 170), 'b') + end;
         if (n % 5000 == 4999) bytes += "\f" + end;  // a line that is not plain now and then
       }
       Write("src.txt", bytes);
