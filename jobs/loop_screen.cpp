@@ -325,12 +325,46 @@ struct RunRows {
 void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow) {
   Begin();
   if (run.lines == 0) return;
-  // (tabs take columns that their bytes do not tell)
-  if (run.tabs || previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest || width < 0) {
+  if (previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest || width < 0) {
     for (std::size_t i = 0; i < run.lines; ++i) Panel(run.At(i), width, variant, previewRow);
     return;
   }
+  if (run.tabs) {
+    NoteTabbedRun(run, width, variant, previewRow);
+    return;
+  }
   NoteRun(run, false, width, variant, previewRow);
+}
+
+void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow) {
+  const auto shownBytes = static_cast<std::size_t>(width);
+  tabbedScratch_.clear();
+  std::size_t from = 0;  // the first line not yet kept
+  int cells = width;
+  const auto keep = [&](std::size_t to) {
+    if (to == from) return;
+    NoteRun(run.After(from).First(to - from), false, width, variant, previewRow);
+    KeepTabbedLines(cells);
+  };
+  for (std::size_t i = 0; i < run.lines; ++i) {
+    const std::string_view text = run.Line(i).substr(0, shownBytes);
+    if (std::memchr(text.data(), '\t', text.size()) == nullptr) continue;
+    const std::size_t lineCells = CellsOfTabbedLine(text, SIZE_MAX);
+    if (lineCells <= kRowCells) {
+      const int n = static_cast<int>(lineCells);
+      tabbedScratch_.push_back(TabbedLine{static_cast<std::uint32_t>(i - from), n});
+      cells = std::max(cells, n);
+      continue;
+    }
+    // its blanks run past the row: it is shown at once, after the lines
+    // before it
+    keep(i);
+    const SourceLine line = run.At(i);
+    StepPanel(variant, previewRow, [&](int row) { ShowWideAt(row, line, lineCells, width); });
+    from = i + 1;
+    cells = width;
+  }
+  keep(run.lines);
 }
 
 void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVariant variant, std::int16_t& previewRow,
@@ -450,21 +484,26 @@ void LoopScreen::WriteRow(int index) {
 void LoopScreen::NoteCounted(std::string_view bytes, std::size_t lines, CountedFormFeed formFeeds, bool anyFormFeed,
                              int cells, int width, PanelVariant variant, std::int16_t& previewRow) {
   NoteRun(LineRun{bytes, nullptr, nullptr, lines}, true, width, variant, previewRow);
-  const int k = runsNoted_ - 1;
-  NotedRun& noted = runs_[k];
+  NotedRun& noted = runs_[runsNoted_ - 1];
   noted.formFeedsAsBlanks = anyFormFeed && formFeeds == CountedFormFeed::Blank;
   noted.breaks = anyFormFeed && formFeeds == CountedFormFeed::Break;
+  KeepTabbedLines(cells);
+  // a page break shows nothing, and leaves the cursor at its row
+  if (noted.breaks && LastLineHoldsFormFeed(bytes)) {
+    const int lastRow = (previewRow - kFirstPreviewRow + kRowsOfPanel - 1) % kRowsOfPanel;
+    last_ = Last{Op::Move, kFirstPreviewRow + lastRow, kPanelColumn};
+  }
+}
+
+void LoopScreen::KeepTabbedLines(int cells) {
+  const int k = runsNoted_ - 1;
+  NotedRun& noted = runs_[k];
   noted.cells = cells;
   widestUpTo_[k] = std::max(widestUpTo_[k], cells);
   noted.tabbedFrom = tabbed_.size();
   noted.tabbedCount = tabbedScratch_.size();
   tabbed_.insert(tabbed_.end(), tabbedScratch_.begin(), tabbedScratch_.end());
   tabbedScratch_.clear();
-  // a page break shows nothing, and leaves the cursor at its row
-  if (noted.breaks && LastLineHoldsFormFeed(bytes)) {
-    const int lastRow = (previewRow - kFirstPreviewRow + kRowsOfPanel - 1) % kRowsOfPanel;
-    last_ = Last{Op::Move, kFirstPreviewRow + lastRow, kPanelColumn};
-  }
 }
 
 void LoopScreen::NoteRun(const LineRun& run, bool counted, int width, PanelVariant variant,
@@ -506,7 +545,7 @@ void LoopScreen::PutRunsInRows() {
       }
     } else {
       for (int row = 0; row < kRowsOfPanel; ++row) {
-        if (k >= putFrom_[row] && covered[row] < runWidth_) LayRunUnder(runs_[k], row, covered[row]);
+        if (k >= putFrom_[row] && covered[row] < runs_[k].cells) LayRunUnder(runs_[k], row, covered[row]);
       }
     }
     // no line before shows where every row is covered as far as those lines reach
@@ -555,11 +594,21 @@ void LoopScreen::LayRunUnder(const NotedRun& noted, int row, int& covered) {
   if (last == SIZE_MAX) return;
   Row& copy = rows_[row];
   const std::size_t lowest = repeats && noted.start == 0 && row != 0 ? 1 : 0;
+  // the run's tabbed lines up to line i
+  const TabbedLine* tabbed = tabbed_.data() + noted.tabbedFrom;
+  std::size_t tabbedUpTo = noted.tabbedCount;
   for (std::size_t i = last;; i -= stride) {
-    const int length = static_cast<int>(std::min<std::uint32_t>(run.lengths[i], static_cast<std::uint32_t>(width)));
+    while (tabbedUpTo > 0 && tabbed[tabbedUpTo - 1].start > i) --tabbedUpTo;
+    const bool lineTabbed = tabbedUpTo > 0 && tabbed[tabbedUpTo - 1].start == i;
+    const int length = lineTabbed ? tabbed[tabbedUpTo - 1].cells
+                                  : static_cast<int>(std::min<std::uint32_t>(run.lengths[i], static_cast<std::uint32_t>(width)));
     if (length > covered) {
-      LayLineUnder(copy, run.text.data() + run.starts[i], length, covered);
-      if (covered == width) break;
+      if (lineTabbed) {
+        LayCountedLineUnder(noted, run.Line(i), true, length, copy, covered);
+      } else {
+        LayLineUnder(copy, run.text.data() + run.starts[i], length, covered);
+      }
+      if (covered >= noted.cells) break;
     }
     if (i < lowest + stride) break;
   }

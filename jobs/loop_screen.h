@@ -198,6 +198,12 @@ class LoopScreen final : public DeferredDrawing {
   // (`tabbedScratch_`) and the most cells one of them shows.
   void NoteCounted(std::string_view bytes, std::size_t lines, CountedFormFeed formFeeds, bool anyFormFeed, int cells,
                    int width, PanelVariant variant, std::int16_t& previewRow);
+  // A run whose lines may hold tabs, as counted lines that hold them are
+  // kept.
+  void NoteTabbedRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow);
+  // Of the run just kept: the tabbed lines found in it (`tabbedScratch_`),
+  // and the most cells one of its lines shows.
+  void KeepTabbedLines(int cells);
   // Counted lines that hold tabs: each tabbed line's cells are found; a line
   // whose blanks run past the row is shown on its own (at once), and the
   // lines on either side of it are kept as counted lines of their own.
@@ -216,7 +222,8 @@ class LoopScreen final : public DeferredDrawing {
   // A line's first `length` cells, more than the `covered` ones the lines
   // after it take, into the row's copy where they show.
   static void LayLineUnder(Row& copy, const char* line, int length, int& covered);
-  // One of the counted lines, `text`, with the cells it shows.
+  // One of the counted lines, or a tabbed line of a run, `text`, with the
+  // cells it shows.
   [[gnu::noinline]] void LayCountedLineUnder(const NotedRun& noted, std::string_view text, bool tabbed, int length,
                                              Row& copy, int& covered);
   // One line shown at `row`, as ShowLine shows it.
@@ -278,12 +285,13 @@ class LoopScreen final : public DeferredDrawing {
     bool breaks = false;
     // no line of the run shows more cells
     int cells = 0;
-    // (counted lines) their tabbed lines in `tabbed_`
+    // their tabbed lines in `tabbed_`
     std::size_t tabbedFrom = 0;
     std::size_t tabbedCount = 0;
   };
-  // A counted line that holds a tab among the bytes it shows: where it
-  // starts in the run's bytes, and the cells it shows.
+  // A line that holds a tab among the bytes it shows: where it starts in
+  // the counted lines' bytes (or its index in the run), and the cells it
+  // shows.
   struct TabbedLine {
     std::uint32_t start;
     int cells;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -128,47 +129,69 @@ TEST(LoopScreen, LeavesTheScreenAsFullDrawingsWould) {
 // lines on its row: here the newest ten lines are 20 bytes long, the ten
 // before them 68 and the oldest 75, so that every row holds pieces of three
 // lines. Then one line on its own over a row (before anyone looked), a run
-// of lines, and counted lines again.
+// of lines, and counted lines again. Runs of lines that hold tabs show the
+// same way.
 TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
   // `formFeeds`: counted with their form feeds, which show as the blanks
   // the job makes them, or are page breaks (`breaks`), whose lines show
   // nothing; `tabs`: some lines hold tabs, which show as blanks up to the
-  // next tab stop
+  // next tab stop; `runs`: the same lines taken as runs (with their starts
+  // and lengths) rather than counted
   struct Case {
     std::string_view end;
     PanelVariant variant;
     bool formFeeds = false;
     bool breaks = false;
     bool tabs = false;
+    bool runs = false;
   };
-  for (const auto& [end, variant, formFeeds, breaks, tabs] :
+  for (const auto& [end, variant, formFeeds, breaks, tabs, runs] :
        {Case{"\r\n", PanelVariant::Advancing}, Case{"\n", PanelVariant::Advancing},
         Case{"\r\n", PanelVariant::RepeatAtWrap}, Case{"\r\n", PanelVariant::Advancing, true},
         Case{"\r\n", PanelVariant::Advancing, true, true}, Case{"\n", PanelVariant::Advancing, false, false, true},
         Case{"\r\n", PanelVariant::RepeatAtWrap, true, false, true},
-        Case{"\n", PanelVariant::Advancing, true, true, true}}) {
+        Case{"\n", PanelVariant::Advancing, true, true, true},
+        Case{"\r\n", PanelVariant::Advancing, false, false, true, true},
+        Case{"\n", PanelVariant::RepeatAtWrap, false, false, true, true},
+        Case{"\r\n", PanelVariant::Advancing, false, false, false, true}}) {
     SCOPED_TRACE(std::string(end.size() == 1 ? "10" : "13 10") +
                  (variant == PanelVariant::Advancing ? "" : ", repeating") + (formFeeds ? ", form feeds" : "") +
-                 (breaks ? " as breaks" : "") + (tabs ? ", tabs" : ""));
+                 (breaks ? " as breaks" : "") + (tabs ? ", tabs" : "") + (runs ? ", runs" : ""));
     ScriptedConsole quick;
     ScriptedConsole full;
     for (ScriptedConsole* each : {&quick, &full}) DrawPreviewFrame(each->console);
     LoopScreen screen(quick.console);
     std::int16_t quickRow = kFirstPreviewRow + 3;
     std::int16_t fullRow = quickRow;
-    std::vector<std::string> kept;  // the counted bytes stay until the screen is looked at
+    // the counted bytes (and the runs' starts and lengths) stay until the
+    // screen is looked at
+    std::list<std::string> kept;
+    std::list<std::vector<std::uint32_t>> keptPlaces;
     const auto look = [&] {
       screen.CatchUp();
       ExpectSameScreen(quick.screen(), full.screen());
       EXPECT_EQ(quickRow, fullRow);
       kept.clear();
+      keptPlaces.clear();
     };
     const auto counted = [&](const std::vector<std::string>& lines) {
       std::string& bytes = kept.emplace_back();
-      for (const std::string& line : lines) bytes += line + std::string(end);
+      std::vector<std::uint32_t>& starts = keptPlaces.emplace_back();
+      std::vector<std::uint32_t>& lengths = keptPlaces.emplace_back();
+      for (const std::string& line : lines) {
+        starts.push_back(static_cast<std::uint32_t>(bytes.size()));
+        lengths.push_back(static_cast<std::uint32_t>(line.size()));
+        bytes += line + std::string(end);
+      }
+      starts.push_back(static_cast<std::uint32_t>(bytes.size()));
       const bool anyTab = bytes.find('\t') != std::string::npos;
-      screen.PanelCounted(CountedLines{bytes, lines.size(), false, anyTab, formFeeds}, 70, variant, quickRow,
-                          breaks ? CountedFormFeed::Break : CountedFormFeed::Blank);
+      if (runs) {
+        screen.PanelRun(LineRun{bytes, starts.data(), lengths.data(), lines.size(), false, anyTab}, 70, variant,
+                        quickRow);
+      } else {
+        screen.PanelCounted(CountedLines{bytes, lines.size(), false, anyTab, formFeeds}, 70, variant, quickRow,
+                            breaks ? CountedFormFeed::Break : CountedFormFeed::Blank);
+      }
       for (std::string line : lines) {
         const bool isBreak = breaks && line.find('\f') != std::string::npos;
         if (!isBreak) std::replace(line.begin(), line.end(), '\f', ' ');

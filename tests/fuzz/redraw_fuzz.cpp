@@ -111,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           const std::string_view end = kind & 0x02 ? "\n" : "\r\n";
           const bool utf8Source = (kind & 0x08) != 0;
           const bool formFeeds = (kind & 0x11) == 0x11 && !utf8Source;
-          // counted lines may hold tabs (a run's lines are taken without);
-          // their form feeds may be page breaks, whose lines show nothing
-          const bool tabs = (kind & 0x21) == 0x21;
+          // the lines may hold tabs; counted lines' form feeds may be page
+          // breaks, whose lines show nothing
+          const bool tabs = (kind & 0x20) != 0;
           const bool breaks = formFeeds && (kind & 0x40) != 0;
           for (int count = input.Between(1, kind & 0x04 ? 400 : 40); count > 0; --count) {
             const std::size_t length = input.Between(0, 90);
@@ -126,9 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             text += end;
           }
           starts.push_back(static_cast<std::uint32_t>(text.size()));
-          const folimatic::LineRun run{text, starts.data(), lengths.data(), lengths.size()};
+          const bool anyTab = text.find('\t') != std::string::npos;
+          const folimatic::LineRun run{text, starts.data(), lengths.data(), lengths.size(), false, anyTab};
           if (kind & 0x01) {
-            const bool anyTab = text.find('\t') != std::string::npos;
             loop.PanelCounted(folimatic::CountedLines{text, run.lines, utf8Source, anyTab, formFeeds}, width,
                               variant, quickRow,
                               breaks ? folimatic::CountedFormFeed::Break : folimatic::CountedFormFeed::Blank);
