@@ -601,7 +601,7 @@ void LoopScreen::LayRunUnder(const NotedRun& noted, int row, int& covered) {
     while (tabbedUpTo > 0 && tabbed[tabbedUpTo - 1].start > i) --tabbedUpTo;
     const bool lineTabbed = tabbedUpTo > 0 && tabbed[tabbedUpTo - 1].start == i;
     const int length = lineTabbed ? tabbed[tabbedUpTo - 1].cells
-                                  : static_cast<int>(std::min<std::uint32_t>(run.lengths[i], static_cast<std::uint32_t>(width)));
+                                  : static_cast<int>(std::min(run.lengths[i], static_cast<std::uint32_t>(width)));
     if (length > covered) {
       if (lineTabbed) {
         LayCountedLineUnder(noted, run.Line(i), true, length, copy, covered);
