@@ -663,31 +663,36 @@ void LoopScreen::LayCountedUnder(int k, int (&covered)[kRowsOfPanel]) {
                         covered[row]);
     if (length >= noted.cells && covered[row] == length) --open;
   };
-  // (the advancing panel's rows are stepped back on their own: the other's
-  // take a few instructions more a line)
-  const auto walk = [&](auto repeats) {
-    while (open > 0 && lines.Next(start, end)) {
-      stop = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
-      lineTabbed = start == nextTabbed;
-      if (lineTabbed) {
-        length = tabbed[--tabbedLeft].cells;
-        nextTabbed = tabbedLeft > 0 ? tabbed[tabbedLeft - 1].start : SIZE_MAX;
-      } else {
-        length = static_cast<int>(std::min(stop - start, static_cast<std::size_t>(width)));
-      }
-      layUnder(at.first);
-      if constexpr (repeats) {
-        if (at.second >= 0) layUnder(at.second);
-        if (i > 0) at = rows.Before(at, i--);
-      } else {
-        at.first = at.first == 0 ? kRowsOfPanel - 1 : at.first - 1;
-      }
+  const auto measure = [&] {
+    stop = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
+    lineTabbed = start == nextTabbed;
+    if (lineTabbed) {
+      length = tabbed[--tabbedLeft].cells;
+      nextTabbed = tabbedLeft > 0 ? tabbed[tabbedLeft - 1].start : SIZE_MAX;
+    } else {
+      length = static_cast<int>(std::min(stop - start, static_cast<std::size_t>(width)));
     }
   };
   if (runVariant_ == PanelVariant::RepeatAtWrap) {
-    walk(std::true_type{});
-  } else {
-    walk(std::false_type{});
+    while (open > 0 && lines.Next(start, end)) {
+      measure();
+      layUnder(at.first);
+      if (at.second >= 0) layUnder(at.second);
+      if (i > 0) at = rows.Before(at, i--);
+    }
+    return;
+  }
+  // The advancing panel's rows are stepped back on their own, and a line is
+  // passed by its bytes alone where they are no more than its row's cover:
+  // it shows no more cells than it has bytes, unless it holds a tab.
+  int row = at.first;
+  while (lines.Next(start, end)) {
+    if (start == nextTabbed || end - start > static_cast<std::size_t>(covered[row])) {
+      measure();
+      layUnder(row);
+      if (open == 0) return;
+    }
+    row = row == 0 ? kRowsOfPanel - 1 : row - 1;
   }
 }
 
