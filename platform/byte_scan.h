@@ -36,6 +36,31 @@ inline std::size_t FirstControlByte(const char* text, std::size_t size) {
   return i;
 }
 
+// The index of the first byte of text[0, size) that is below 32 or from
+// 128 up (of a character of more bytes, in UTF-8), or size.
+inline std::size_t FirstNonAsciiByte(const char* text, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (size >= 16) {
+    // (as signed bytes, both are below 32)
+    const __m128i limit = _mm_set1_epi8(32);
+    const auto outside = [&limit](const char* at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_movemask_epi8(_mm_cmplt_epi8(bytes, limit));
+    };
+    for (; i + 16 <= size; i += 16) {
+      if (const int mask = outside(text + i); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    if (i == size) return size;
+    // the last sixteen bytes, overlapping those already looked at
+    const int mask = outside(text + size - 16);
+    return mask == 0 ? size : size - 16 + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < size && static_cast<unsigned char>(text[i]) >= 32 && static_cast<unsigned char>(text[i]) < 128) ++i;
+  return i;
+}
+
 // Makes each form feed (12) of at[0, size) a blank; how many there were.
 inline int FormFeedsToBlanks(char* at, std::size_t size) {
   int count = 0;

@@ -38,8 +38,22 @@ std::size_t PrinterLayout::Utf8Characters(std::string_view text) {
 }
 
 void PrinterLayout::PutUtf8(std::string_view text, Ending ending, PrinterBytes& out) {
-  if (column_ != 0 && Utf8Characters(text) > static_cast<std::size_t>(kWidth - column_)) LineEnd(out);
+  // (a text has no more characters than bytes)
+  const auto rest = static_cast<std::size_t>(kWidth - column_);
+  if (column_ != 0 && text.size() > rest && Utf8Characters(text) > rest) LineEnd(out);
   while (!text.empty()) {
+    // printable ASCII bytes are a character each: as many as the line
+    // takes in one copy
+    std::size_t ascii = FirstNonAsciiByte(text.data(), text.size());
+    while (ascii > 0) {
+      const std::size_t fits = std::min(ascii, static_cast<std::size_t>(kWidth - column_));
+      out.Append(text.data(), fits);
+      text.remove_prefix(fits);
+      ascii -= fits;
+      column_ += static_cast<int>(fits);
+      if (column_ == kWidth) LineEnd(out);
+    }
+    if (text.empty()) break;
     const std::size_t length = NextUtf8Piece(text).length;
     const auto c = static_cast<unsigned char>(text.front());
     out.Append(text.data(), length);

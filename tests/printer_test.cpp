@@ -75,6 +75,9 @@ TEST(PrinterLayout, ColumnsZonesAndLineEnds) {
       {"control bytes in UTF-8 text", {{kE + "ab\r" + kE + "\b\f", Ending::SameLine, true}},
        kE + "ab\r" + kE + "\b\f", 0},
       {"ASCII is the same either way", {{Xs(81), Ending::SameLine, true}}, Xs(80) + "\r\nx", 1},
+      {"ASCII and characters mixed, the line end inside the ASCII",
+       {{"", Ending::NextZone}, {Xs(30) + Times(kE, 30) + Xs(30), Ending::NewLine, true}},
+       kZone + "\r\n" + Xs(30) + Times(kE, 30) + Xs(20) + "\r\n" + Xs(10) + "\r\n", 0},
   };
   for (const Case& c : cases) {
     // a text known to hold no control byte goes the same way, quickly or not
