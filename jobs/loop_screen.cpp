@@ -256,7 +256,7 @@ void LoopScreen::ShowAt(int row, const SourceLine& line, int width) {
       return;
     }
     if (line.utf8 && !AnyActs(line.text)) {
-      ShowUtf8At(row, line, width);
+      ShowUtf8At(row, line.text, width);
       return;
     }
     if (AnyActs(line.utf8 ? line.text : shown)) {
@@ -371,7 +371,20 @@ void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVaria
                               CountedFormFeed formFeeds) {
   Begin();
   if (counted.lines == 0) return;
-  if (counted.utf8 || previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest || width < 0) {
+  const bool inPanel = previewRow >= kFirstPreviewRow && previewRow <= kLastPreviewRow && width <= kWidest && width >= 0;
+  if (counted.utf8 && !counted.tabs && counted.formFeeds == 0 && inPanel) {
+    // lines of UTF-8 text that act on nothing, noted one by one
+    std::string_view rest = counted.bytes;
+    for (std::size_t i = 0; i < counted.lines; ++i) {
+      const std::size_t end = rest.find('\n');
+      std::string_view text = rest.substr(0, end);
+      rest.remove_prefix(end + 1);
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      StepPanel(variant, previewRow, [&](int row) { ShowUtf8At(row, text, width); });
+    }
+    return;
+  }
+  if (counted.utf8 || !inPanel) {
     std::string_view rest = counted.bytes;
     for (std::size_t i = 0; i < counted.lines; ++i) {
       const std::size_t end = rest.find('\n');
@@ -717,18 +730,49 @@ void LoopScreen::SetSameWidth(long long number) {
                                                                               : (sameWidthHigh_ + 1) / 10;
 }
 
-void LoopScreen::ShowUtf8At(int row, const SourceLine& line, int width) {
-  PutRunsInRow(row - kFirstPreviewRow);
-  Utf8Row& lines = utf8Rows_[row - kFirstPreviewRow];
-  // a full row, or one that holds bytes, is drawn first
-  if (lines.count == kUtf8LinesARow || rows_[row - kFirstPreviewRow].extent > 0) DrawNow();
+void LoopScreen::ShowUtf8At(int row, std::string_view text, int width) {
+  const int index = row - kFirstPreviewRow;
+  PutRunsInRow(index);
+  // a row that holds bytes is drawn first
+  if (rows_[index].extent > 0) DrawNow();
   Begin();
+  Utf8Row& lines = utf8Rows_[index];
+  // An older line that takes no more cells shows nothing once this one is
+  // drawn over it (a wide character this one cuts in two is blanked either
+  // way).
+  const int cells = console_.Utf8Cells(text, width);
+  int kept = 0;
+  for (int n = 0; n < lines.count; ++n) {
+    if (lines.lines[n].cells <= cells) continue;
+    if (kept != n) std::swap(lines.lines[kept], lines.lines[n]);
+    ++kept;
+  }
+  utf8Noted_ -= lines.count - kept;
+  lines.count = kept;
+  if (lines.count == kUtf8LinesARow) DrawOldestUtf8(index);
   Utf8Line& noted = lines.lines[lines.count++];
   ++utf8Noted_;
-  noted.text.assign(line.text);
+  noted.text.assign(text);
   noted.width = width;
+  noted.cells = cells;
   noted.attribute = attribute_;
   last_ = Last{Op::Move, row + 1, 1};
+}
+
+void LoopScreen::DrawOldestUtf8(int index) {
+  // (no other row, and nothing else noted, meets it)
+  Utf8Row& lines = utf8Rows_[index];
+  {
+    const Undeferred now(*this);
+    const Utf8Line& oldest = lines.lines[0];
+    console_.SetAttribute(oldest.attribute);
+    console_.MoveCursor(kFirstPreviewRow + index, kPanelColumn);
+    ShowLine(console_, SourceLine{oldest.text, false, true, {}}, oldest.width);
+    console_.SetAttribute(attribute_);
+  }
+  std::rotate(std::begin(lines.lines), std::begin(lines.lines) + 1, std::begin(lines.lines) + lines.count);
+  --lines.count;
+  --utf8Noted_;
 }
 
 void LoopScreen::DrawNow() {

@@ -158,6 +158,7 @@ class LoopScreen final : public DeferredDrawing {
   struct Utf8Line {
     std::string text;
     int width = 0;
+    int cells = 0;  // that it takes
     std::uint8_t attribute = 0;
   };
   static constexpr int kUtf8LinesARow = 4;
@@ -228,7 +229,11 @@ class LoopScreen final : public DeferredDrawing {
                                              Row& copy, int& covered);
   // One line shown at `row`, as ShowLine shows it.
   void ShowAt(int row, const SourceLine& line, int width);
-  void ShowUtf8At(int row, const SourceLine& line, int width);
+  // A line of UTF-8 text (that acts on nothing) noted for `row`: the row's
+  // older lines that it covers are dropped; a row that holds its most
+  // draws its oldest at once.
+  void ShowUtf8At(int row, std::string_view text, int width);
+  void DrawOldestUtf8(int index);
   // A counted line whose tabs' blanks run past the row, `cells` wide: drawn
   // at once, after what is noted for the rows it writes over (all that is
   // noted, when the frame may meet it).
@@ -236,11 +241,18 @@ class LoopScreen final : public DeferredDrawing {
   // The row's noted bytes (0 for the top) onto the screen.
   void WriteRow(int index);
   // While one stands, the console defers nothing to the loop screen, which
-  // draws through it as anyone else does.
+  // draws through it as anyone else does, and flushes nothing for the frame
+  // rate (the drawing stands for what is noted).
   class Undeferred {
    public:
-    explicit Undeferred(LoopScreen& screen) : screen_(screen) { screen_.console_.Defer(nullptr); }
-    ~Undeferred() { screen_.console_.Defer(&screen_); }
+    explicit Undeferred(LoopScreen& screen) : screen_(screen) {
+      screen_.console_.Defer(nullptr);
+      screen_.console_.HoldFlushes();
+    }
+    ~Undeferred() {
+      screen_.console_.ReleaseFlushes();
+      screen_.console_.Defer(&screen_);
+    }
     Undeferred(const Undeferred&) = delete;
     Undeferred& operator=(const Undeferred&) = delete;
 

@@ -36,16 +36,20 @@ void Console::CatchUpNow() {
   // the drawing writes through the console, which defers nothing meanwhile
   DeferredDrawing* const drawing = deferred_;
   deferred_ = nullptr;
+  ++flushHolds_;
   struct Again {
     Console& console;
     DeferredDrawing* drawing;
-    ~Again() { console.deferred_ = drawing; }
+    ~Again() {
+      console.deferred_ = drawing;
+      --console.flushHolds_;
+    }
   } again{*this, drawing};
   drawing->CatchUp();
 }
 
 void Console::FlushIfDue() {
-  if (backend_.Now() - lastFlush_ >= kFrameInterval) Flush();
+  if (flushHolds_ == 0 && backend_.Now() - lastFlush_ >= kFrameInterval) Flush();
 }
 
 void Console::Flush() {

@@ -2,6 +2,7 @@
 // every menu, screen and job uses them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ class Console {
   // From now on `drawing` (or none, with null) is caught up with before
   // every call that writes, reads or shows the screen, and before every wait.
   void Defer(DeferredDrawing* drawing) { deferred_ = drawing; }
+  // While a drawing that stands for others is under way (a deferred one
+  // catching up, or drawing through the console on its own), the screen is
+  // not flushed for the frame rate: nobody sees it halfway.
+  void HoldFlushes() { ++flushHolds_; }
+  void ReleaseFlushes() { --flushHolds_; }
 
   void ClearScreen();
   void SetColour(int foreground, int background);
@@ -71,6 +77,11 @@ class Console {
       screen_.WriteText(text.substr(0, cells < 0 ? 0 : static_cast<std::size_t>(cells)), ending);
     }
     AfterWrite();
+  }
+  // The cells that WriteUtf8Text(text, cells, ...) takes.
+  int Utf8Cells(std::string_view text, int cells) const {
+    if (utf8_) return Screen::FitUtf8(text, cells).cells;
+    return static_cast<int>(std::min(text.size(), static_cast<std::size_t>(std::max(cells, 0))));
   }
   void WriteNumber(long long number, Ending ending) {
     CatchUp();
@@ -145,6 +156,7 @@ class Console {
   ConsoleBackend& backend_;
   Screen screen_;
   DeferredDrawing* deferred_ = nullptr;
+  int flushHolds_ = 0;
   Clock::time_point toneEnds_{};
   Clock::time_point lastFlush_{};
   int writesSinceClockCheck_ = 0;

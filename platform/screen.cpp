@@ -188,17 +188,37 @@ void Screen::WriteText(std::string_view text, Ending ending) {
   if (ending == Ending::NewLine) NewLine();
 }
 
+Screen::Utf8Fit Screen::FitUtf8(std::string_view text, int cells) {
+  Utf8Fit fit;
+  while (fit.bytes < text.size() && fit.cells < cells) {
+    // printable ASCII takes a cell a byte
+    const std::size_t ascii = FirstNonAsciiByte(text.data() + fit.bytes, text.size() - fit.bytes);
+    if (ascii > 0) {
+      const std::size_t taken = std::min(ascii, static_cast<std::size_t>(cells - fit.cells));
+      fit.bytes += taken;
+      fit.cells += static_cast<int>(taken);
+      continue;
+    }
+    const Utf8Piece piece = NextUtf8Piece(text.substr(fit.bytes));
+    const int more = ShownAs(piece).cells;
+    if (fit.cells + more > cells) break;
+    fit.cells += more;
+    fit.bytes += piece.length;
+  }
+  // a combining mark after the last cell takes none
+  while (fit.cells <= cells && fit.bytes < text.size() && static_cast<unsigned char>(text[fit.bytes]) >= 0x80) {
+    const Utf8Piece piece = NextUtf8Piece(text.substr(fit.bytes));
+    if (ShownAs(piece).cells != 0) break;
+    fit.bytes += piece.length;
+  }
+  return fit;
+}
+
 void Screen::WriteUtf8Text(std::string_view text, int cells, Ending ending) {
   // the longest start that takes at most `cells` cells
-  std::size_t cut = 0;
-  int taken = 0;
-  while (cut < text.size()) {
-    const Utf8Piece piece = NextUtf8Piece(text.substr(cut));
-    const int more = ShownAs(piece).cells;
-    if (taken + more > cells) break;
-    taken += more;
-    cut += piece.length;
-  }
+  const Utf8Fit fit = FitUtf8(text, cells);
+  const std::size_t cut = fit.bytes;
+  const int taken = fit.cells;
   text = text.substr(0, cut);
   // An item longer than the rest of the row starts on the next row, unless
   // the cursor is in column 1.

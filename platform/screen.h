@@ -85,6 +85,13 @@ class Screen {
   // left out, one of U+FFFD for one of no known width. A byte that is part
   // of no whole character shows as its code page 437 glyph, in one cell.
   void WriteUtf8Text(std::string_view text, int cells, Ending ending);
+  // Of `text`, the longest start that takes at most `cells` cells as
+  // WriteUtf8Text counts them: its bytes, and the cells it takes.
+  struct Utf8Fit {
+    std::size_t bytes = 0;
+    int cells = 0;
+  };
+  static Utf8Fit FitUtf8(std::string_view text, int cells);
   void WriteNumber(long long number, Ending ending);
   void TabTo(int column);
   void NewLine() {

@@ -246,5 +246,46 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
   }
 }
 
+// Lines of a UTF-8 source counted in one go show as drawing each leaves the
+// panel: characters of one cell and of two, combining marks and bytes of no
+// character, lines that cover the older ones on their row and lines that do
+// not (more of them than a row keeps), with looks now and then.
+TEST(LoopScreen, Utf8LinesShowWhatDrawingEachLineLeaves) {
+  const std::string_view pieces[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xCC\x81", "\xFF", "x", "y"};
+  for (const PanelVariant variant : {PanelVariant::Advancing, PanelVariant::RepeatAtWrap}) {
+    SCOPED_TRACE(variant == PanelVariant::Advancing ? "advancing" : "repeating");
+    ScriptedConsole quick;
+    ScriptedConsole full;
+    for (ScriptedConsole* each : {&quick, &full}) DrawPreviewFrame(each->console);
+    LoopScreen screen(quick.console);
+    std::int16_t quickRow = kFirstPreviewRow + 3;
+    std::int16_t fullRow = quickRow;
+    unsigned seed = 7;
+    const auto next = [&seed](unsigned below) {
+      seed = seed * 1103515245 + 12345;
+      return (seed >> 16) % below;
+    };
+    for (int pass = 0; pass < 40; ++pass) {
+      std::vector<std::string> lines(1 + next(40));
+      std::string bytes;
+      for (std::string& line : lines) {
+        // now and then lines that grow shorter, row after row
+        const unsigned pieceCount = pass % 5 == 2 ? 60 - static_cast<unsigned>(bytes.size() % 50) : next(90);
+        for (unsigned n = 0; n < pieceCount; ++n) line += pieces[next(20) < 14 ? 4 + next(2) : next(4)];
+        bytes += line + "\r\n";
+      }
+      screen.PanelCounted(CountedLines{bytes, lines.size(), true, false, 0}, 70, variant, quickRow);
+      for (const std::string& line : lines) PreviewPanel(full.console, SourceLine{line, false, true, {}}, 70, variant, fullRow);
+      if (pass % 3 == 2) {
+        screen.CatchUp();
+        ExpectSameScreen(quick.screen(), full.screen());
+        EXPECT_EQ(quickRow, fullRow);
+      }
+    }
+    screen.CatchUp();
+    ExpectSameScreen(quick.screen(), full.screen());
+  }
+}
+
 }  // namespace
 }  // namespace folimatic

@@ -118,11 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           for (int count = input.Between(1, kind & 0x04 ? 400 : 40); count > 0; --count) {
             const std::size_t length = input.Between(0, 90);
             starts.push_back(static_cast<std::uint32_t>(text.size()));
-            lengths.push_back(static_cast<std::uint32_t>(length));
             for (std::size_t i = 0; i < length; ++i) {
               const auto byte = static_cast<char>(32 + input.Byte() % 95);
+              // a UTF-8 source's counted lines hold characters of one cell
+              // and of two, combining marks and bytes of no character
+              if (utf8Source && (kind & 0x01) != 0 && byte >= 'A' && byte <= 'D') {
+                static constexpr std::string_view kPieces[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xCC\x81", "\xFF"};
+                text += kPieces[byte - 'A'];
+                continue;
+              }
               text += formFeeds && byte == '~' ? '\f' : tabs && (byte == '}' || byte == '|') ? '\t' : byte;
             }
+            lengths.push_back(static_cast<std::uint32_t>(text.size() - starts.back()));
             text += end;
           }
           starts.push_back(static_cast<std::uint32_t>(text.size()));
