@@ -732,23 +732,20 @@ void LoopScreen::SetSameWidth(long long number) {
 
 void LoopScreen::ShowUtf8At(int row, std::string_view text, int width) {
   const int index = row - kFirstPreviewRow;
-  PutRunsInRow(index);
+  if (runsNoted_ > 0) PutRunsInRow(index);
   // a row that holds bytes is drawn first
   if (rows_[index].extent > 0) DrawNow();
   Begin();
   Utf8Row& lines = utf8Rows_[index];
   // An older line that takes no more cells shows nothing once this one is
   // drawn over it (a wide character this one cuts in two is blanked either
-  // way).
+  // way). So a row's lines take fewer cells from the oldest on, and those
+  // that this one covers are the newest.
   const int cells = console_.Utf8Cells(text, width);
-  int kept = 0;
-  for (int n = 0; n < lines.count; ++n) {
-    if (lines.lines[n].cells <= cells) continue;
-    if (kept != n) std::swap(lines.lines[kept], lines.lines[n]);
-    ++kept;
+  while (lines.count > 0 && lines.lines[lines.count - 1].cells <= cells) {
+    --lines.count;
+    --utf8Noted_;
   }
-  utf8Noted_ -= lines.count - kept;
-  lines.count = kept;
   if (lines.count == kUtf8LinesARow) DrawOldestUtf8(index);
   Utf8Line& noted = lines.lines[lines.count++];
   ++utf8Noted_;

@@ -161,7 +161,9 @@ class LoopScreen final : public DeferredDrawing {
     int cells = 0;  // that it takes
     std::uint8_t attribute = 0;
   };
-  static constexpr int kUtf8LinesARow = 4;
+  // (each line drops the older ones it covers, so that a row holds more
+  // only while its lines grow shorter)
+  static constexpr int kUtf8LinesARow = 16;
   struct Utf8Row {
     int count = 0;
     Utf8Line lines[kUtf8LinesARow];

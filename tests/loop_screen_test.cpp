@@ -266,12 +266,17 @@ TEST(LoopScreen, Utf8LinesShowWhatDrawingEachLineLeaves) {
       return (seed >> 16) % below;
     };
     for (int pass = 0; pass < 40; ++pass) {
-      std::vector<std::string> lines(1 + next(40));
+      // once, lines that grow shorter row after row, more of them than a
+      // row keeps
+      const bool shorter = pass == 7;
+      std::vector<std::string> lines(shorter ? 200 : 1 + next(40));
       std::string bytes;
-      for (std::string& line : lines) {
-        // now and then lines that grow shorter, row after row
-        const unsigned pieceCount = pass % 5 == 2 ? 60 - static_cast<unsigned>(bytes.size() % 50) : next(90);
-        for (unsigned n = 0; n < pieceCount; ++n) line += pieces[next(20) < 14 ? 4 + next(2) : next(4)];
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        const unsigned pieceCount = shorter ? 69 - static_cast<unsigned>(i / 10) : next(90);
+        for (unsigned n = 0; n < pieceCount; ++n) {
+          line += shorter ? pieces[next(2) * 4] : pieces[next(20) < 14 ? 4 + next(2) : next(4)];
+        }
         bytes += line + "\r\n";
       }
       screen.PanelCounted(CountedLines{bytes, lines.size(), true, false, 0}, 70, variant, quickRow);
