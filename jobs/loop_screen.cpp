@@ -19,7 +19,12 @@ namespace {
 constexpr int kPanelColumn = 5;
 
 bool AnyActs(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return ActsOnScreen(static_cast<std::uint8_t>(c)); });
+  // (bytes that act are below 32, which most text holds none of)
+  for (std::size_t i = FirstControlByte(text.data(), text.size()); i < text.size();
+       i += 1 + FirstControlByte(text.data() + i + 1, text.size() - i - 1)) {
+    if (ActsOnScreen(static_cast<std::uint8_t>(text[i]))) return true;
+  }
+  return false;
 }
 
 // A tab writes blanks up to the next tab stop (columns 9, 17, 25, ...), at
