@@ -385,7 +385,7 @@ void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVaria
       std::string_view text = rest.substr(0, end);
       rest.remove_prefix(end + 1);
       if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-      StepPanel(variant, previewRow, [&](int row) { ShowUtf8At(row, text, width); });
+      StepPanel(variant, previewRow, [&](int row) { ShowUtf8At(row, text, width, true); });
     }
     return;
   }
@@ -735,7 +735,7 @@ void LoopScreen::SetSameWidth(long long number) {
                                                                               : (sameWidthHigh_ + 1) / 10;
 }
 
-void LoopScreen::ShowUtf8At(int row, std::string_view text, int width) {
+void LoopScreen::ShowUtf8At(int row, std::string_view text, int width, bool borrowed) {
   const int index = row - kFirstPreviewRow;
   if (runsNoted_ > 0) PutRunsInRow(index);
   // a row that holds bytes is drawn first
@@ -754,7 +754,12 @@ void LoopScreen::ShowUtf8At(int row, std::string_view text, int width) {
   if (lines.count == kUtf8LinesARow) DrawOldestUtf8(index);
   Utf8Line& noted = lines.lines[lines.count++];
   ++utf8Noted_;
-  noted.text.assign(text);
+  noted.owned = !borrowed;
+  if (borrowed) {
+    noted.borrowed = text;
+  } else {
+    noted.text.assign(text);
+  }
   noted.width = width;
   noted.cells = cells;
   noted.attribute = attribute_;
@@ -769,12 +774,23 @@ void LoopScreen::DrawOldestUtf8(int index) {
     const Utf8Line& oldest = lines.lines[0];
     console_.SetAttribute(oldest.attribute);
     console_.MoveCursor(kFirstPreviewRow + index, kPanelColumn);
-    ShowLine(console_, SourceLine{oldest.text, false, true, {}}, oldest.width);
+    ShowLine(console_, SourceLine{oldest.Text(), false, true, {}}, oldest.width);
     console_.SetAttribute(attribute_);
   }
   std::rotate(std::begin(lines.lines), std::begin(lines.lines) + 1, std::begin(lines.lines) + lines.count);
   --lines.count;
   --utf8Noted_;
+}
+
+void LoopScreen::KeepUtf8Lines() {
+  for (Utf8Row& lines : utf8Rows_) {
+    for (int n = 0; n < lines.count; ++n) {
+      Utf8Line& noted = lines.lines[n];
+      if (noted.owned) continue;
+      noted.text.assign(noted.borrowed);
+      noted.owned = true;
+    }
+  }
 }
 
 void LoopScreen::DrawNow() {
@@ -817,7 +833,7 @@ void LoopScreen::CatchUp() {
       const Utf8Line& noted = lines.lines[n];
       console_.SetAttribute(noted.attribute);
       console_.MoveCursor(kFirstPreviewRow + row, kPanelColumn);
-      ShowLine(console_, SourceLine{noted.text, false, true, {}}, noted.width);
+      ShowLine(console_, SourceLine{noted.Text(), false, true, {}}, noted.width);
     }
     lines.count = 0;
   }

@@ -124,7 +124,10 @@ class LoopScreen final : public DeferredDrawing {
   void PanelCounted(const CountedLines& counted, int width, PanelVariant variant, std::int16_t& previewRow,
                     CountedFormFeed formFeeds = CountedFormFeed::Blank);
   // Before the runs shown go: what they show is put into the panel's rows.
-  void LettingGoOfRuns() { PutRunsInRows(); }
+  void LettingGoOfRuns() {
+    PutRunsInRows();
+    KeepUtf8Lines();
+  }
   // True when a run of lines may be noted as a whole, each part once after
   // the panel: the range line acts on nothing, so drawing it again and
   // again leaves the same cells.
@@ -157,6 +160,9 @@ class LoopScreen final : public DeferredDrawing {
   // in order.
   struct Utf8Line {
     std::string text;
+    std::string_view borrowed;  // the counted line's bytes, until they go
+    bool owned = true;          // the text is in `text`
+    std::string_view Text() const { return owned ? std::string_view(text) : borrowed; }
     int width = 0;
     int cells = 0;  // that it takes
     std::uint8_t attribute = 0;
@@ -234,7 +240,11 @@ class LoopScreen final : public DeferredDrawing {
   // A line of UTF-8 text (that acts on nothing) noted for `row`: the row's
   // older lines that it covers are dropped; a row that holds its most
   // draws its oldest at once.
-  void ShowUtf8At(int row, std::string_view text, int width);
+  // `borrowed`: the text stays until the runs go (counted lines), and is
+  // copied only then.
+  void ShowUtf8At(int row, std::string_view text, int width, bool borrowed = false);
+  // The UTF-8 lines noted from counted lines, copied before their bytes go.
+  void KeepUtf8Lines();
   void DrawOldestUtf8(int index);
   // A counted line whose tabs' blanks run past the row, `cells` wide: drawn
   // at once, after what is noted for the rows it writes over (all that is

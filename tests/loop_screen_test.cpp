@@ -265,12 +265,15 @@ TEST(LoopScreen, Utf8LinesShowWhatDrawingEachLineLeaves) {
       seed = seed * 1103515245 + 12345;
       return (seed >> 16) % below;
     };
+    // the counted bytes stay until the screen is told that they go (then
+    // they are overwritten) or looks
+    std::list<std::string> kept;
     for (int pass = 0; pass < 40; ++pass) {
       // once, lines that grow shorter row after row, more of them than a
       // row keeps
       const bool shorter = pass == 7;
       std::vector<std::string> lines(shorter ? 200 : 1 + next(40));
-      std::string bytes;
+      std::string& bytes = kept.emplace_back();
       for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string& line = lines[i];
         const unsigned pieceCount = shorter ? 69 - static_cast<unsigned>(i / 10) : next(90);
@@ -281,10 +284,16 @@ TEST(LoopScreen, Utf8LinesShowWhatDrawingEachLineLeaves) {
       }
       screen.PanelCounted(CountedLines{bytes, lines.size(), true, false, 0}, 70, variant, quickRow);
       for (const std::string& line : lines) PreviewPanel(full.console, SourceLine{line, false, true, {}}, 70, variant, fullRow);
+      if (pass % 4 == 1) {
+        screen.LettingGoOfRuns();
+        for (std::string& gone : kept) std::fill(gone.begin(), gone.end(), '#');
+        kept.clear();
+      }
       if (pass % 3 == 2) {
         screen.CatchUp();
         ExpectSameScreen(quick.screen(), full.screen());
         EXPECT_EQ(quickRow, fullRow);
+        kept.clear();
       }
     }
     screen.CatchUp();
