@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <list>
 #include <memory>
 #include <string>
@@ -299,6 +300,25 @@ TEST(LoopScreen, Utf8LinesShowWhatDrawingEachLineLeaves) {
     screen.CatchUp();
     ExpectSameScreen(quick.screen(), full.screen());
   }
+}
+
+// A frame sent while the loop screen catches up would show the panel
+// halfway to what its notes stand for: none goes out until it is done,
+// however many writes the catch-up takes and however late it is.
+TEST(LoopScreen, NoFrameGoesOutHalfwayThroughACatchUp) {
+  ScriptedConsole quick;
+  DrawPreviewFrame(quick.console);
+  LoopScreen screen(quick.console);
+  std::int16_t row = kFirstPreviewRow;
+  // sixteen UTF-8 lines a row, each shorter than the one before it, all
+  // kept: a write and more each when drawn
+  std::string bytes;
+  for (int i = 0; i < 160; ++i) bytes += std::string(static_cast<std::size_t>(60 - i / 10), 'x') + "\xC3\xA9\r\n";
+  screen.PanelCounted(CountedLines{bytes, 160, true, false, 0}, 70, PanelVariant::Advancing, row);
+  quick.backend.SleepUntil(quick.backend.Now() + std::chrono::seconds(1));
+  const int before = quick.backend.Presents();
+  quick.console.Flush();
+  EXPECT_EQ(quick.backend.Presents(), before + 1);
 }
 
 }  // namespace
