@@ -223,12 +223,14 @@ LoopScreen::LoopScreen(Console& console, RangeText range) : console_(console), r
 
 LoopScreen::~LoopScreen() {
   console_.Defer(nullptr);
+  console_.HoldFlushes();
   try {
     CatchUp();
   } catch (...) {
     // Only the end of the program fails a drawing (the terminal gone): the
     // screen no longer matters then.
   }
+  console_.ReleaseFlushes();
 }
 
 void LoopScreen::PanelSlowly(const SourceLine& line, int width, PanelVariant variant, std::int16_t& previewRow) {

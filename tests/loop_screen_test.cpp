@@ -319,6 +319,13 @@ TEST(LoopScreen, NoFrameGoesOutHalfwayThroughACatchUp) {
   const int before = quick.backend.Presents();
   quick.console.Flush();
   EXPECT_EQ(quick.backend.Presents(), before + 1);
+  // nor while a loop screen that goes draws what it noted
+  {
+    LoopScreen last(quick.console);
+    last.PanelCounted(CountedLines{bytes, 160, true, false, 0}, 70, PanelVariant::Advancing, row);
+    quick.backend.SleepUntil(quick.backend.Now() + std::chrono::seconds(1));
+  }
+  EXPECT_EQ(quick.backend.Presents(), before + 1);
 }
 
 }  // namespace
