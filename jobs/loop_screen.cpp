@@ -94,6 +94,15 @@ std::size_t CellsOfTabbedLine(std::string_view text, std::size_t room) {
   }
 }
 
+// The first of the counted lines in `rest`, without its end, taken off it.
+[[gnu::always_inline]] inline std::string_view NextCountedLine(std::string_view& rest) {
+  const std::size_t end = rest.find('\n');
+  std::string_view text = rest.substr(0, end);
+  rest.remove_prefix(end + 1);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
+}
+
 // The lines of `bytes` (each ended by a 10) that hold a tab, in their
 // order: the tabs and the 10s are found 64 bytes at a time, and the line of
 // each tab follows from their bits alone but where it runs on past them.
@@ -383,10 +392,7 @@ void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVaria
     // lines of UTF-8 text that act on nothing, noted one by one
     std::string_view rest = counted.bytes;
     for (std::size_t i = 0; i < counted.lines; ++i) {
-      const std::size_t end = rest.find('\n');
-      std::string_view text = rest.substr(0, end);
-      rest.remove_prefix(end + 1);
-      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      const std::string_view text = NextCountedLine(rest);
       StepPanel(variant, previewRow, [&](int row) { ShowUtf8At(row, text, width, true); });
     }
     return;
@@ -394,10 +400,7 @@ void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVaria
   if (counted.utf8 || !inPanel) {
     std::string_view rest = counted.bytes;
     for (std::size_t i = 0; i < counted.lines; ++i) {
-      const std::size_t end = rest.find('\n');
-      std::string_view text = rest.substr(0, end);
-      rest.remove_prefix(end + 1);
-      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      std::string_view text = NextCountedLine(rest);
       const bool formFeed = counted.formFeeds > 0 && HoldsFormFeed(text);
       if (formFeed && formFeeds == CountedFormFeed::Break) {
         Panel(SourceLine{text, false, false, {}}, width, variant, previewRow);

@@ -12,26 +12,36 @@
 
 namespace folimatic {
 
+#if defined(__SSE2__)
+// Of text[0, size), 16 or more bytes, the index of the first byte whose bit
+// is set in what `mask` makes of each 16 bytes, or size.
+template <typename Mask>
+[[gnu::always_inline]] inline std::size_t FirstByteBy16(const char* text, std::size_t size, Mask mask) {
+  const auto bitsAt = [mask](const char* at) {
+    return _mm_movemask_epi8(mask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+  };
+  std::size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    if (const int bits = bitsAt(text + i); bits != 0) return i + static_cast<std::size_t>(__builtin_ctz(bits));
+  }
+  if (i == size) return size;
+  // the last sixteen bytes, overlapping those already looked at
+  const int bits = bitsAt(text + size - 16);
+  return bits == 0 ? size : size - 16 + static_cast<std::size_t>(__builtin_ctz(bits));
+}
+#endif
+
 // The index of the first byte below 32 in text[0, size), or size.
 inline std::size_t FirstControlByte(const char* text, std::size_t size) {
-  std::size_t i = 0;
 #if defined(__SSE2__)
   if (size >= 16) {
-    const __m128i top = _mm_set1_epi8(31);
     // a byte is below 32 exactly when max(byte, 31) == 31
-    const auto lowMask = [&top](const char* at) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, top), top));
-    };
-    for (; i + 16 <= size; i += 16) {
-      if (const int mask = lowMask(text + i); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-    if (i == size) return size;
-    // the last sixteen bytes, overlapping those already looked at
-    const int mask = lowMask(text + size - 16);
-    return mask == 0 ? size : size - 16 + static_cast<std::size_t>(__builtin_ctz(mask));
+    return FirstByteBy16(text, size, [top = _mm_set1_epi8(31)](__m128i bytes) {
+      return _mm_cmpeq_epi8(_mm_max_epu8(bytes, top), top);
+    });
   }
 #endif
+  std::size_t i = 0;
   while (i < size && static_cast<unsigned char>(text[i]) >= 32) ++i;
   return i;
 }
@@ -39,24 +49,13 @@ inline std::size_t FirstControlByte(const char* text, std::size_t size) {
 // The index of the first byte of text[0, size) that is below 32 or from
 // 128 up (of a character of more bytes, in UTF-8), or size.
 inline std::size_t FirstNonAsciiByte(const char* text, std::size_t size) {
-  std::size_t i = 0;
 #if defined(__SSE2__)
   if (size >= 16) {
     // (as signed bytes, both are below 32)
-    const __m128i limit = _mm_set1_epi8(32);
-    const auto outside = [&limit](const char* at) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      return _mm_movemask_epi8(_mm_cmplt_epi8(bytes, limit));
-    };
-    for (; i + 16 <= size; i += 16) {
-      if (const int mask = outside(text + i); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-    if (i == size) return size;
-    // the last sixteen bytes, overlapping those already looked at
-    const int mask = outside(text + size - 16);
-    return mask == 0 ? size : size - 16 + static_cast<std::size_t>(__builtin_ctz(mask));
+    return FirstByteBy16(text, size, [limit = _mm_set1_epi8(32)](__m128i bytes) { return _mm_cmplt_epi8(bytes, limit); });
   }
 #endif
+  std::size_t i = 0;
   while (i < size && static_cast<unsigned char>(text[i]) >= 32 && static_cast<unsigned char>(text[i]) < 128) ++i;
   return i;
 }

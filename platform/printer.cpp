@@ -42,17 +42,8 @@ void PrinterLayout::PutUtf8(std::string_view text, Ending ending, PrinterBytes& 
   const auto rest = static_cast<std::size_t>(kWidth - column_);
   if (column_ != 0 && text.size() > rest && Utf8Characters(text) > rest) LineEnd(out);
   while (!text.empty()) {
-    // printable ASCII bytes are a character each: as many as the line
-    // takes in one copy
-    std::size_t ascii = FirstNonAsciiByte(text.data(), text.size());
-    while (ascii > 0) {
-      const std::size_t fits = std::min(ascii, static_cast<std::size_t>(kWidth - column_));
-      out.Append(text.data(), fits);
-      text.remove_prefix(fits);
-      ascii -= fits;
-      column_ += static_cast<int>(fits);
-      if (column_ == kWidth) LineEnd(out);
-    }
+    // printable ASCII bytes are a character each
+    PutPrintable(text, FirstNonAsciiByte(text.data(), text.size()), out);
     if (text.empty()) break;
     const std::size_t length = NextUtf8Piece(text).length;
     const auto c = static_cast<unsigned char>(text.front());
@@ -60,10 +51,8 @@ void PrinterLayout::PutUtf8(std::string_view text, Ending ending, PrinterBytes& 
     text.remove_prefix(length);
     if (c >= 32) {
       if (++column_ == kWidth) LineEnd(out);
-    } else if (c == 13) {
-      column_ = 0;
-    } else if (c == 8) {
-      if (column_ > 0) --column_;
+    } else {
+      Control(c);
     }
   }
   PutEnding(ending, out);
@@ -79,26 +68,12 @@ void PrinterLayout::Put(std::string_view text, Ending ending, PrinterBytes& out,
   }
   if (column_ != 0 && text.size() > static_cast<std::size_t>(kWidth - column_)) LineEnd(out);
   while (!text.empty()) {
-    // printable bytes advance the column; after the 80th a line end follows
-    std::size_t printable = plain ? text.size() : FirstControlByte(text.data(), text.size());
-    while (printable > 0) {
-      const std::size_t fits = std::min(printable, static_cast<std::size_t>(kWidth - column_));
-      out.Append(text.data(), fits);
-      text.remove_prefix(fits);
-      printable -= fits;
-      column_ += static_cast<int>(fits);
-      if (column_ == kWidth) LineEnd(out);
-    }
+    PutPrintable(text, plain ? text.size() : FirstControlByte(text.data(), text.size()), out);
     if (text.empty()) break;
-    // a control byte: 13 returns to the start, 8 goes back one, the rest stay
     const auto c = static_cast<unsigned char>(text.front());
     out.Append(text.front());
     text.remove_prefix(1);
-    if (c == 13) {
-      column_ = 0;
-    } else if (c == 8) {
-      if (column_ > 0) --column_;
-    }
+    Control(c);
   }
   PutEnding(ending, out);
 }

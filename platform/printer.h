@@ -185,6 +185,28 @@ class PrinterLayout {
   // The characters of a UTF-8 text, a byte that is part of none counted as
   // one.
   static std::size_t Utf8Characters(std::string_view text);
+  // The first `count` bytes of `text`, all printable, taken off it: each
+  // advances the column, and a line end follows the 80th. (Inlined: a call
+  // for each stretch of a line cost the tabbed lines' layout a tenth.)
+  [[gnu::always_inline]] void PutPrintable(std::string_view& text, std::size_t count, PrinterBytes& out) {
+    while (count > 0) {
+      const std::size_t fits = std::min(count, static_cast<std::size_t>(kWidth - column_));
+      out.Append(text.data(), fits);
+      text.remove_prefix(fits);
+      count -= fits;
+      column_ += static_cast<int>(fits);
+      if (column_ == kWidth) LineEnd(out);
+    }
+  }
+  // A control byte: 13 returns to the line's start, 8 goes back one, the
+  // rest stay.
+  void Control(unsigned char c) {
+    if (c == 13) {
+      column_ = 0;
+    } else if (c == 8) {
+      if (column_ > 0) --column_;
+    }
+  }
   void PutUtf8(std::string_view text, Ending ending, PrinterBytes& out);
   void PutEnding(Ending ending, PrinterBytes& out) {
     switch (ending) {
