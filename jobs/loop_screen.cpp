@@ -251,6 +251,10 @@ void LoopScreen::PanelSlowly(const SourceLine& line, int width, PanelVariant var
     PreviewPanel(console_, line, width, variant, previewRow);
     return;
   }
+  if (line.utf8 && width >= 0 && !AnyActs(line.text)) {
+    NoteUtf8Line(line.text, width, variant, previewRow);
+    return;
+  }
   StepPanel(variant, previewRow, [&](int row) { ShowAt(row, line, width); });
 }
 
@@ -271,11 +275,8 @@ void LoopScreen::ShowAt(int row, const SourceLine& line, int width) {
       last_ = Last{Op::Move, row, kPanelColumn};
       return;
     }
-    if (line.utf8 && !AnyActs(line.text)) {
-      ShowUtf8At(row, line.text, width);
-      return;
-    }
-    if (AnyActs(line.utf8 ? line.text : shown)) {
+    // (UTF-8 text that acts on nothing is noted as a run)
+    if (line.utf8 || AnyActs(shown)) {
       last_ = Last{};
       DrawNow();
       console_.MoveCursor(row, kPanelColumn);
@@ -284,7 +285,7 @@ void LoopScreen::ShowAt(int row, const SourceLine& line, int width) {
     }
   }
   // bytes over a row's UTF-8 lines: those go first
-  if (utf8Rows_[row - kFirstPreviewRow].count > 0) DrawNow();
+  if (utf8Rows_[row - kFirstPreviewRow].count > 0 || (runsNoted_ > 0 && runs_[0].utf8)) DrawNow();
   NotePanel();
   PutRunsInRow(row - kFirstPreviewRow);
   Row& copy = rows_[row - kFirstPreviewRow];
@@ -349,7 +350,7 @@ void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, s
     NoteTabbedRun(run, width, variant, previewRow);
     return;
   }
-  NoteRun(run, false, width, variant, previewRow);
+  NoteRun(run, false, false, width, variant, previewRow);
 }
 
 void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow) {
@@ -359,7 +360,7 @@ void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant varia
   int cells = width;
   const auto keep = [&](std::size_t to) {
     if (to == from) return;
-    NoteRun(run.After(from).First(to - from), false, width, variant, previewRow);
+    NoteRun(run.After(from).First(to - from), false, false, width, variant, previewRow);
     KeepTabbedLines(cells);
   };
   for (std::size_t i = 0; i < run.lines; ++i) {
@@ -388,13 +389,11 @@ void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVaria
   Begin();
   if (counted.lines == 0) return;
   const bool inPanel = previewRow >= kFirstPreviewRow && previewRow <= kLastPreviewRow && width <= kWidest && width >= 0;
-  if (counted.utf8 && !counted.tabs && counted.formFeeds == 0 && inPanel) {
-    // lines of UTF-8 text that act on nothing, noted one by one
-    std::string_view rest = counted.bytes;
-    for (std::size_t i = 0; i < counted.lines; ++i) {
-      const std::string_view text = NextCountedLine(rest);
-      StepPanel(variant, previewRow, [&](int row) { ShowUtf8At(row, text, width, true); });
-    }
+  if (counted.utf8 && !counted.tabs && inPanel) {
+    // lines of UTF-8 text that act on nothing: kept as a run, and found
+    // from their end back with the cells they show
+    NoteCounted(counted.bytes, counted.lines, formFeeds, counted.formFeeds > 0, width, width, variant, previewRow,
+                true);
     return;
   }
   if (counted.utf8 || !inPanel) {
@@ -478,7 +477,7 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
 void LoopScreen::ShowWideAt(int row, const SourceLine& line, std::size_t cells, int width) {
   // the last row it writes on, from column 5
   const auto lastRow = static_cast<std::size_t>(row) + (kPanelColumn - 1 + cells - 1) / kColumns;
-  if (frame_.stamp != 0 || utf8Noted_ > 0 || lastRow > kLastPreviewRow + 1) {
+  if (frame_.stamp != 0 || Utf8Noted() || lastRow > kLastPreviewRow + 1) {
     ShowAt(row, line, width);  // everything noted first
     return;
   }
@@ -505,8 +504,8 @@ void LoopScreen::WriteRow(int index) {
 }
 
 void LoopScreen::NoteCounted(std::string_view bytes, std::size_t lines, CountedFormFeed formFeeds, bool anyFormFeed,
-                             int cells, int width, PanelVariant variant, std::int16_t& previewRow) {
-  NoteRun(LineRun{bytes, nullptr, nullptr, lines}, true, width, variant, previewRow);
+                             int cells, int width, PanelVariant variant, std::int16_t& previewRow, bool utf8) {
+  NoteRun(LineRun{bytes, nullptr, nullptr, lines}, true, utf8, width, variant, previewRow);
   NotedRun& noted = runs_[runsNoted_ - 1];
   noted.formFeedsAsBlanks = anyFormFeed && formFeeds == CountedFormFeed::Blank;
   noted.breaks = anyFormFeed && formFeeds == CountedFormFeed::Break;
@@ -529,21 +528,61 @@ void LoopScreen::KeepTabbedLines(int cells) {
   tabbedScratch_.clear();
 }
 
-void LoopScreen::NoteRun(const LineRun& run, bool counted, int width, PanelVariant variant,
-                         std::int16_t& previewRow) {
-  // bytes over UTF-8 lines: those go first
-  if (utf8Noted_ > 0) DrawNow();
+void LoopScreen::MakeRoomForRun(bool utf8, int width, PanelVariant variant) {
+  // bytes over UTF-8 lines, or UTF-8 lines over bytes: those go first (no
+  // row takes bytes while UTF-8 runs are kept)
+  const auto rowBytes = [this] {
+    return std::any_of(std::begin(rows_), std::end(rows_), [](const Row& row) { return row.extent > 0; });
+  };
+  if (utf8 ? runsNoted_ > 0 ? !runs_[0].utf8 : rowBytes() : Utf8Noted()) DrawNow();
   NotePanel();
   if (runsNoted_ > 0 && (runsNoted_ == kRunsNoted || width != runWidth_ || variant != runVariant_)) PutRunsInRows();
+}
+
+void LoopScreen::NoteUtf8Line(std::string_view text, int width, PanelVariant variant, std::int16_t& previewRow) {
+  // Lines noted one by one go into a run of their own, their bytes kept
+  // with it (copied again if they show: the run's place is taken again once
+  // the runs are put), up to a few thousand bytes.
+  constexpr std::size_t kRunBytes = 16 * 1024;
+  // (a line that shows nothing may have moved the row on since)
+  if (runsNoted_ > 0 && runs_[runsNoted_ - 1].ownBytes && runs_[runsNoted_ - 1].rowAfter == previewRow &&
+      width == runWidth_ && variant == runVariant_ && panelAttribute_ == attribute_ &&
+      runBytes_[runsNoted_ - 1].size() < kRunBytes) {
+    NotedRun& noted = runs_[runsNoted_ - 1];
+    std::string& bytes = runBytes_[runsNoted_ - 1];
+    bytes.append(text);
+    bytes.push_back('\n');
+    noted.run.text = bytes;
+    ++noted.run.lines;
+    MovePast(noted, previewRow);
+    return;
+  }
+  MakeRoomForRun(true, width, variant);
+  std::string& bytes = runBytes_[runsNoted_];
+  bytes.assign(text);
+  bytes.push_back('\n');
+  NoteRun(LineRun{bytes, nullptr, nullptr, 1}, true, true, width, variant, previewRow);
+  runs_[runsNoted_ - 1].ownBytes = true;
+}
+
+void LoopScreen::NoteRun(const LineRun& run, bool counted, bool utf8, int width, PanelVariant variant,
+                         std::int16_t& previewRow) {
+  MakeRoomForRun(utf8, width, variant);
   const int start = previewRow - kFirstPreviewRow;
   const int k = runsNoted_++;
   runs_[k] = NotedRun{run, start, counted, false, false, width};
+  runs_[k].utf8 = utf8;
   widestUpTo_[k] = std::max(k > 0 ? widestUpTo_[k - 1] : 0, width);
   runWidth_ = width;
   runVariant_ = variant;
-  const RunRows::Rows last = RunRows{variant, start}.Of(run.lines - 1);
+  MovePast(runs_[k], previewRow);
+}
+
+void LoopScreen::MovePast(NotedRun& noted, std::int16_t& previewRow) {
+  const RunRows::Rows last = RunRows{runVariant_, noted.start}.Of(noted.run.lines - 1);
   const int lastShown = last.second >= 0 ? last.second : last.first;
   previewRow = static_cast<std::int16_t>(kFirstPreviewRow + (lastShown + 1) % kRowsOfPanel);
+  noted.rowAfter = previewRow;
   // the last line's end takes the cursor to the start of the row below it
   last_ = Last{Op::Move, kFirstPreviewRow + lastShown + 1, 1};
 }
@@ -555,6 +594,10 @@ void LoopScreen::NoteRun(const LineRun& run, bool counted, int width, PanelVaria
 // covered across the panel's width; nothing before shows then.
 void LoopScreen::PutRunsInRows() {
   if (runsNoted_ == 0) return;
+  if (runs_[0].utf8) {
+    PutUtf8Runs();
+    return;
+  }
   int covered[kRowsOfPanel] = {};
   for (int k = runsNoted_ - 1; k >= 0; --k) {
     if (runs_[k].counted) {
@@ -583,6 +626,11 @@ void LoopScreen::PutRunsInRows() {
 }
 
 void LoopScreen::PutRunsInRow(int row) {
+  if (runsNoted_ > 0 && runs_[0].utf8) {
+    // (one walk back finds what every row takes, as soon as what one takes)
+    PutUtf8Runs();
+    return;
+  }
   int covered = 0;
   for (int k = runsNoted_ - 1; k >= putFrom_[row] && covered < widestUpTo_[k]; --k) {
     if (runs_[k].counted) {
@@ -719,6 +767,63 @@ void LoopScreen::LayCountedUnder(int k, int (&covered)[kRowsOfPanel]) {
   }
 }
 
+void LoopScreen::PutUtf8Runs() {
+  // Of the rows' lines, from the last back, those that take more cells than
+  // every line after them (the others show nothing once those are drawn
+  // over them); then into each row's list, the oldest first.
+  Utf8FoundRows found;
+  int count[kRowsOfPanel] = {};
+  int covered[kRowsOfPanel] = {};
+  for (int k = runsNoted_ - 1; k >= 0; --k) {
+    FindUtf8Under(k, covered, found, count);
+    if (k > 0 && std::all_of(std::begin(covered), std::end(covered),
+                             [&](int cells) { return cells >= widestUpTo_[k - 1]; })) {
+      break;
+    }
+  }
+  for (int row = 0; row < kRowsOfPanel; ++row) {
+    for (int n = count[row]; n-- > 0;) {
+      const Utf8Found& line = found[row][n];
+      Utf8Line& noted = AddUtf8Line(row, line.text, runWidth_, line.cells, !line.copy);
+      if (line.blanks) FormFeedsToBlanks(noted.text.data(), noted.text.size());
+    }
+  }
+  runsNoted_ = 0;
+}
+
+void LoopScreen::FindUtf8Under(int k, int (&covered)[kRowsOfPanel], Utf8FoundRows& found,
+                               int (&count)[kRowsOfPanel]) {
+  const NotedRun& noted = runs_[k];
+  int open = 0;
+  for (int row = 0; row < kRowsOfPanel; ++row) open += covered[row] < noted.cells ? 1 : 0;
+  const std::string_view bytes = noted.run.text;
+  const RunRows rows{runVariant_, noted.start};
+  std::size_t i = noted.run.lines - 1;
+  RunRows::Rows at = rows.Of(i);
+  LinesBack lines(bytes);
+  std::size_t start = 0;
+  std::size_t end = 0;
+  // A line takes no more cells than it has bytes: one whose bytes are no
+  // more than its row's cover shows nothing.
+  const auto find = [&](int row, std::size_t stop) {
+    if (stop - start <= static_cast<std::size_t>(covered[row])) return;
+    const std::string_view text(bytes.data() + start, stop - start);
+    if (noted.breaks && HoldsFormFeed(text)) return;  // shows nothing
+    const int cells = console_.Utf8Cells(text, runWidth_);
+    if (cells <= covered[row]) return;
+    const bool blanks = noted.formFeedsAsBlanks && HoldsFormFeed(text);
+    found[row][count[row]++] = Utf8Found{text, cells, blanks || noted.ownBytes, blanks};
+    covered[row] = cells;
+    if (cells >= noted.cells) --open;
+  };
+  while (open > 0 && lines.Next(start, end)) {
+    const std::size_t stop = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
+    find(at.first, stop);
+    if (at.second >= 0) find(at.second, stop);
+    if (i > 0) at = rows.Before(at, i--);
+  }
+}
+
 long long LastOfSameWidth(long long number) {
   if (number < 0) return number;
   long long high = 9;
@@ -740,18 +845,13 @@ void LoopScreen::SetSameWidth(long long number) {
                                                                               : (sameWidthHigh_ + 1) / 10;
 }
 
-void LoopScreen::ShowUtf8At(int row, std::string_view text, int width, bool borrowed) {
-  const int index = row - kFirstPreviewRow;
-  if (runsNoted_ > 0) PutRunsInRow(index);
-  // a row that holds bytes is drawn first
-  if (rows_[index].extent > 0) DrawNow();
-  Begin();
+LoopScreen::Utf8Line& LoopScreen::AddUtf8Line(int index, std::string_view text, int width, int cells,
+                                              bool borrowed) {
   Utf8Row& lines = utf8Rows_[index];
   // An older line that takes no more cells shows nothing once this one is
   // drawn over it (a wide character this one cuts in two is blanked either
   // way). So a row's lines take fewer cells from the oldest on, and those
   // that this one covers are the newest.
-  const int cells = console_.Utf8Cells(text, width);
   while (lines.count > 0 && lines.lines[lines.count - 1].cells <= cells) {
     --lines.count;
     --utf8Noted_;
@@ -767,8 +867,8 @@ void LoopScreen::ShowUtf8At(int row, std::string_view text, int width, bool borr
   }
   noted.width = width;
   noted.cells = cells;
-  noted.attribute = attribute_;
-  last_ = Last{Op::Move, row + 1, 1};
+  noted.attribute = panelAttribute_;
+  return noted;
 }
 
 void LoopScreen::DrawOldestUtf8(int index) {

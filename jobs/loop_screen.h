@@ -56,8 +56,10 @@ struct RangeText {
 // row then takes of the runs, from the last back, only what the lines after
 // them leave showing. Lines counted in one go are kept as their bytes, and
 // found from the last back only as far as the rows they leave showing
-// need. The frame, the range line and
-// the counter are drawn the same again and again (the counter's number only
+// need. Lines of UTF-8 text are kept so too (those shown one by one copied
+// into a run of their own), and found with the cells they take: a row keeps,
+// in order, those that take more cells than every line after them. The
+// frame, the range line and the counter are drawn the same again and again (the counter's number only
 // grows), so drawing each once, in the order of their last drawings, leaves
 // their cells as drawing all of them would, also where they meet.
 class LoopScreen final : public DeferredDrawing {
@@ -200,13 +202,16 @@ class LoopScreen final : public DeferredDrawing {
   void PanelSlowly(const SourceLine& line, int width, PanelVariant variant, std::int16_t& previewRow);
   // Before noting bytes in the panel's rows, which hold one colour.
   void NotePanel();
+  // Before a run is kept: what it may not be kept with is drawn or put.
+  void MakeRoomForRun(bool utf8, int width, PanelVariant variant);
   // A run (or counted lines) kept from `previewRow` on, and `previewRow`
   // moved past it.
-  void NoteRun(const LineRun& run, bool counted, int width, PanelVariant variant, std::int16_t& previewRow);
+  void NoteRun(const LineRun& run, bool counted, bool utf8, int width, PanelVariant variant,
+               std::int16_t& previewRow);
   // Counted lines kept as a run, with the tabbed lines found in them
   // (`tabbedScratch_`) and the most cells one of them shows.
   void NoteCounted(std::string_view bytes, std::size_t lines, CountedFormFeed formFeeds, bool anyFormFeed, int cells,
-                   int width, PanelVariant variant, std::int16_t& previewRow);
+                   int width, PanelVariant variant, std::int16_t& previewRow, bool utf8 = false);
   // A run whose lines may hold tabs, as counted lines that hold them are
   // kept.
   void NoteTabbedRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow);
@@ -222,7 +227,28 @@ class LoopScreen final : public DeferredDrawing {
   // before it takes a line.
   void PutRunsInRows();
   void PutRunsInRow(int row);
+  // The same for runs of UTF-8 lines, into every row's list.
+  void PutUtf8Runs();
+  // A line of UTF-8 text, one of the lines found from the last back: where
+  // it starts, its cells, and whether its form feeds show as blanks.
+  struct Utf8Found {
+    std::string_view text;
+    int cells;
+    bool copy;    // its bytes go before the runs do
+    bool blanks;  // (and are changed)
+  };
+  // (their cells grow from the last line back: a row finds at most one for
+  // each number of cells)
+  using Utf8FoundRows = Utf8Found[kRowsOfPanel][kWidest + 1];
+  // Of the UTF-8 counted lines noted as run k, those that show in each row
+  // where the lines after them take `covered` cells, from the last back,
+  // into `found` (`count` in each row), and the rows' cover after them.
+  void FindUtf8Under(int k, int (&covered)[kRowsOfPanel], Utf8FoundRows& found, int (&count)[kRowsOfPanel]);
+  // True when something is noted in the rows' UTF-8 lines or as UTF-8 runs.
+  bool Utf8Noted() const { return utf8Noted_ > 0 || (runsNoted_ > 0 && runs_[0].utf8); }
   struct NotedRun;
+  // `previewRow` past the run just kept, and the cursor past its last line.
+  void MovePast(NotedRun& noted, std::int16_t& previewRow);
   // Of a run kept, what the runs after it leave showing, into `row` or
   // (counted lines) into every row, with the cells of each row that the runs
   // after it cover (all of them for a row that takes none of it).
@@ -237,12 +263,14 @@ class LoopScreen final : public DeferredDrawing {
                                              Row& copy, int& covered);
   // One line shown at `row`, as ShowLine shows it.
   void ShowAt(int row, const SourceLine& line, int width);
-  // A line of UTF-8 text (that acts on nothing) noted for `row`: the row's
-  // older lines that it covers are dropped; a row that holds its most
-  // draws its oldest at once.
+  // A line of UTF-8 text that acts on nothing, noted as a run of its own.
+  void NoteUtf8Line(std::string_view text, int width, PanelVariant variant, std::int16_t& previewRow);
+  // The line, `cells` wide, into the row's list (0 for the top) as the
+  // newest, in the panel's colour: the row's older lines that it covers are
+  // dropped, and a row that holds its most draws its oldest at once.
   // `borrowed`: the text stays until the runs go (counted lines), and is
   // copied only then.
-  void ShowUtf8At(int row, std::string_view text, int width, bool borrowed = false);
+  Utf8Line& AddUtf8Line(int index, std::string_view text, int width, int cells, bool borrowed);
   // The UTF-8 lines noted from counted lines, copied before their bytes go.
   void KeepUtf8Lines();
   void DrawOldestUtf8(int index);
@@ -257,19 +285,21 @@ class LoopScreen final : public DeferredDrawing {
   // rate (the drawing stands for what is noted).
   class Undeferred {
    public:
-    explicit Undeferred(LoopScreen& screen) : screen_(screen) {
+    explicit Undeferred(LoopScreen& screen) : screen_(screen), deferred_(screen.console_.Deferred()) {
       screen_.console_.Defer(nullptr);
       screen_.console_.HoldFlushes();
     }
+    // (as it stood: one may stand in a catch-up, or at the loop screen's end)
     ~Undeferred() {
       screen_.console_.ReleaseFlushes();
-      screen_.console_.Defer(&screen_);
+      screen_.console_.Defer(deferred_);
     }
     Undeferred(const Undeferred&) = delete;
     Undeferred& operator=(const Undeferred&) = delete;
 
    private:
     LoopScreen& screen_;
+    DeferredDrawing* deferred_;
   };
   // Draws what is noted now, for a drawing whose acts must fall where they
   // would.
@@ -312,6 +342,13 @@ class LoopScreen final : public DeferredDrawing {
     // their tabbed lines in `tabbed_`
     std::size_t tabbedFrom = 0;
     std::size_t tabbedCount = 0;
+    // (counted lines) of UTF-8 text: shown by their characters, each in
+    // its row's list of UTF-8 lines once put; a run kept holds all of one
+    // kind
+    bool utf8 = false;
+    // its bytes are the run's place's own (`runBytes_`)
+    bool ownBytes = false;
+    std::int16_t rowAfter = 0;  // previewRow past its last line
   };
   // A line that holds a tab among the bytes it shows: where it starts in
   // the counted lines' bytes (or its index in the run), and the cells it
@@ -322,6 +359,7 @@ class LoopScreen final : public DeferredDrawing {
   };
   static constexpr int kRunsNoted = 32;
   NotedRun runs_[kRunsNoted];
+  std::string runBytes_[kRunsNoted];
   int runsNoted_ = 0;
   // the tabbed lines of the runs kept, in their order, and of the counted
   // lines being noted

@@ -38,6 +38,7 @@ class Console {
   // From now on `drawing` (or none, with null) is caught up with before
   // every call that writes, reads or shows the screen, and before every wait.
   void Defer(DeferredDrawing* drawing) { deferred_ = drawing; }
+  DeferredDrawing* Deferred() const { return deferred_; }
   // While a drawing that stands for others is under way (a deferred one
   // catching up, or drawing through the console on its own), the screen is
   // not flushed for the frame rate: nobody sees it halfway.

@@ -251,6 +251,10 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
 // panel: characters of one cell and of two, combining marks and bytes of no
 // character, lines that cover the older ones on their row and lines that do
 // not (more of them than a row keeps), with looks now and then.
+// The width of line i of a pass: 60 for every other five lines handed one
+// by one, 70 otherwise.
+int Width(int pass, std::size_t i) { return pass % 5 == 3 && i / 5 % 2 == 1 ? 60 : 70; }
+
 TEST(LoopScreen, Utf8LinesShowWhatDrawingEachLineLeaves) {
   const std::string_view pieces[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xCC\x81", "\xFF", "x", "y"};
   for (const PanelVariant variant : {PanelVariant::Advancing, PanelVariant::RepeatAtWrap}) {
@@ -275,16 +279,41 @@ TEST(LoopScreen, Utf8LinesShowWhatDrawingEachLineLeaves) {
       const bool shorter = pass == 7;
       std::vector<std::string> lines(shorter ? 200 : 1 + next(40));
       std::string& bytes = kept.emplace_back();
+      // now and then some lines hold a form feed: a page break, or a blank
+      const bool formFeeds = pass % 5 == 4;
+      const bool breaks = pass % 10 == 4;
       for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string& line = lines[i];
         const unsigned pieceCount = shorter ? 69 - static_cast<unsigned>(i / 10) : next(90);
         for (unsigned n = 0; n < pieceCount; ++n) {
           line += shorter ? pieces[next(2) * 4] : pieces[next(20) < 14 ? 4 + next(2) : next(4)];
         }
+        if (formFeeds && next(3) == 0) line.insert(next(static_cast<unsigned>(line.size()) + 1), "\f");
         bytes += line + "\r\n";
       }
-      screen.PanelCounted(CountedLines{bytes, lines.size(), true, false, 0}, 70, variant, quickRow);
-      for (const std::string& line : lines) PreviewPanel(full.console, SourceLine{line, false, true, {}}, 70, variant, fullRow);
+      if (pass % 5 == 3) {
+        // (or one by one, each overwritten once the next one comes, the
+        // blocks let go of now and then, and some lines narrower)
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+          std::string read = lines[i];
+          screen.Panel(SourceLine{read, false, true, {}}, Width(pass, i), variant, quickRow);
+          std::fill(read.begin(), read.end(), '#');
+          if (i % 7 == 6) screen.LettingGoOfRuns();
+          // a page break between them shows nothing, but moves the row on
+          if (i % 11 == 10) screen.Panel(SourceLine{"\f", false, true, {}}, 70, variant, quickRow);
+        }
+      } else {
+        screen.PanelCounted(CountedLines{bytes, lines.size(), true, false, formFeeds ? 1U : 0U}, 70, variant, quickRow,
+                            breaks ? CountedFormFeed::Break : CountedFormFeed::Blank);
+      }
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (!breaks) std::replace(line.begin(), line.end(), '\f', ' ');
+        PreviewPanel(full.console, SourceLine{line, false, true, {}}, Width(pass, i), variant, fullRow);
+        if (pass % 5 == 3 && i % 11 == 10) {
+          PreviewPanel(full.console, SourceLine{"\f", false, true, {}}, 70, variant, fullRow);
+        }
+      }
       if (pass % 4 == 1) {
         screen.LettingGoOfRuns();
         for (std::string& gone : kept) std::fill(gone.begin(), gone.end(), '#');

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           std::vector<std::uint32_t>& lengths = kept.back().lengths;
           const std::string_view end = kind & 0x02 ? "\n" : "\r\n";
           const bool utf8Source = (kind & 0x08) != 0;
-          const bool formFeeds = (kind & 0x11) == 0x11 && !utf8Source;
+          const bool formFeeds = (kind & 0x11) == 0x11;
           // the lines may hold tabs; counted lines' form feeds may be page
           // breaks, whose lines show nothing
           const bool tabs = (kind & 0x20) != 0;
