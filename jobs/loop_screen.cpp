@@ -346,11 +346,16 @@ void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, s
     for (std::size_t i = 0; i < run.lines; ++i) Panel(run.At(i), width, variant, previewRow);
     return;
   }
+  if (run.utf8 && run.tabs) {
+    // (a tab of UTF-8 text is drawn where it falls)
+    for (std::size_t i = 0; i < run.lines; ++i) Panel(run.At(i), width, variant, previewRow);
+    return;
+  }
   if (run.tabs) {
     NoteTabbedRun(run, width, variant, previewRow);
     return;
   }
-  NoteRun(run, false, false, width, variant, previewRow);
+  NoteRun(run, false, run.utf8, width, variant, previewRow);
 }
 
 void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow) {
@@ -796,18 +801,13 @@ void LoopScreen::FindUtf8Under(int k, int (&covered)[kRowsOfPanel], Utf8FoundRow
   const NotedRun& noted = runs_[k];
   int open = 0;
   for (int row = 0; row < kRowsOfPanel; ++row) open += covered[row] < noted.cells ? 1 : 0;
-  const std::string_view bytes = noted.run.text;
   const RunRows rows{runVariant_, noted.start};
   std::size_t i = noted.run.lines - 1;
   RunRows::Rows at = rows.Of(i);
-  LinesBack lines(bytes);
-  std::size_t start = 0;
-  std::size_t end = 0;
   // A line takes no more cells than it has bytes: one whose bytes are no
   // more than its row's cover shows nothing.
-  const auto find = [&](int row, std::size_t stop) {
-    if (stop - start <= static_cast<std::size_t>(covered[row])) return;
-    const std::string_view text(bytes.data() + start, stop - start);
+  const auto find = [&](int row, std::string_view text) {
+    if (text.size() <= static_cast<std::size_t>(covered[row])) return;
     if (noted.breaks && HoldsFormFeed(text)) return;  // shows nothing
     const int cells = console_.Utf8Cells(text, runWidth_);
     if (cells <= covered[row]) return;
@@ -816,11 +816,22 @@ void LoopScreen::FindUtf8Under(int k, int (&covered)[kRowsOfPanel], Utf8FoundRow
     covered[row] = cells;
     if (cells >= noted.cells) --open;
   };
+  const auto findAt = [&](std::string_view text) {
+    find(at.first, text);
+    if (at.second >= 0) find(at.second, text);
+    if (i > 0) at = rows.Before(at, i--);
+  };
+  if (!noted.counted) {
+    for (std::size_t line = noted.run.lines; open > 0 && line-- > 0;) findAt(noted.run.Line(line));
+    return;
+  }
+  const std::string_view bytes = noted.run.text;
+  LinesBack lines(bytes);
+  std::size_t start = 0;
+  std::size_t end = 0;
   while (open > 0 && lines.Next(start, end)) {
     const std::size_t stop = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
-    find(at.first, stop);
-    if (at.second >= 0) find(at.second, stop);
-    if (i > 0) at = rows.Before(at, i--);
+    findAt(std::string_view(bytes.data() + start, stop - start));
   }
 }
 

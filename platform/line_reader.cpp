@@ -477,8 +477,7 @@ LineReader::Result LineReader::ReadLineSlowly(ByteSource& source, SourceLine& li
 }
 
 bool LineReader::TakeRun(LineRun& run, std::size_t most) {
-  // a UTF-8 source's lines are never plain
-  if (utf8Text_ || !TextAhead()) return false;
+  if (!TextAhead()) return false;
   if (!runStarts_) {
     // A run lies in one block, and in a block with ends of two bytes each
     // run, with its start more, takes no more than its bytes; with ends of
@@ -582,6 +581,7 @@ void LineReader::GiveRun(LineRun& run, std::size_t first, std::size_t lines, boo
   run.lines = lines;
   run.newFileEnds = newFileEnds;
   run.tabs = tabs;
+  run.utf8 = utf8Text_;
   runRoomTaken_ += lines + 1;
   lineBlock_ = current_;
 }

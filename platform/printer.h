@@ -116,10 +116,9 @@ class PrinterLayout {
   // Put("", NextZone) when `zoned`, for the common case: from the start of
   // a line, each line shorter than a printer's line, `out` has room for it
   // and stays below `limit` bytes with it; how many lines, the first that
-  // is not so left for Put. A tab takes no column, so a line that holds
-  // one ends where its bytes tell only while they end short of the
-  // printer's line: with the run's `tabs`, a line that reaches it is left
-  // for Put too.
+  // is not so left for Put. A line of a run's with `tabs` or `utf8` ends
+  // where its bytes tell only while they end short of the printer's line:
+  // one that reaches it is left for Put too.
   std::size_t PutLinesQuickly(const LineRun& run, bool zoned, PrinterBytes& out, std::size_t limit) {
     if (column_ != 0) return 0;
     constexpr auto kLine = static_cast<std::size_t>(kWidth);
@@ -138,10 +137,11 @@ class PrinterLayout {
     const PrinterBytes::Tail tail = out.TailForLines(limit);
     char* to = tail.at;
     std::size_t lines = 0;
-    const bool tabs = run.tabs;
+    // (a tab takes no column, and a UTF-8 character one for all its bytes)
+    const bool fewerColumns = run.tabs || run.utf8;
     for (; lines < count; ++lines) {
       const std::size_t size = lengths[lines];
-      if (tabs && indent + size >= kLine) break;
+      if (fewerColumns && indent + size >= kLine) break;
       if (size >= kLine) {
         // a line of up to two printer's lines: from the start of one, with
         // a line end after its 80th byte

@@ -54,9 +54,10 @@ std::size_t PrinterChannel::WriteRunQuietly(const LineRun& run, Ending before) {
   // a device's lines are sent one by one
   if (!open_ || through_) return 0;
   // each laid out as Write lays it out, the quick way where it may
-  const bool plain = !run.tabs;
-  const auto put = [this, plain](std::string_view text, Ending ending) {
-    if (!(plain || text.empty()) || !layout_.PutQuickly(text, ending, out_)) layout_.Put(text, ending, out_, plain, false);
+  const bool plain = !run.tabs && !run.utf8;
+  const bool utf8 = run.utf8;
+  const auto put = [this, plain, utf8](std::string_view text, Ending ending) {
+    if (!(plain || text.empty()) || !layout_.PutQuickly(text, ending, out_)) layout_.Put(text, ending, out_, plain, utf8);
   };
   const bool quick = before == Ending::NextZone || before == Ending::SameLine;
   std::size_t lines = 0;

@@ -56,16 +56,19 @@ struct LineRun {
   bool newFileEnds = false;
   // Some line holds a tab: the lines are not plain.
   bool tabs = false;
+  // The source is UTF-8 text (see SourceLine::utf8): the lines are not
+  // plain.
+  bool utf8 = false;
 
   std::string_view Line(std::size_t i) const { return text.substr(starts[i], lengths[i]); }
   // Line i as ReadLine gives it.
-  SourceLine At(std::size_t i) const { return SourceLine{Line(i), !tabs, false, {}}; }
+  SourceLine At(std::size_t i) const { return SourceLine{Line(i), !tabs && !utf8, utf8, {}}; }
   // The lines with their ends, as they stand in the block.
   std::string_view Bytes() const { return lines == 0 ? std::string_view{} : text.substr(starts[0], starts[lines] - starts[0]); }
   // The first `count` lines, and the lines after them.
-  LineRun First(std::size_t count) const { return {text, starts, lengths, count, newFileEnds, tabs}; }
+  LineRun First(std::size_t count) const { return {text, starts, lengths, count, newFileEnds, tabs, utf8}; }
   LineRun After(std::size_t count) const {
-    return {text, starts + count, lengths + count, lines - count, newFileEnds, tabs};
+    return {text, starts + count, lengths + count, lines - count, newFileEnds, tabs, utf8};
   }
 };
 

@@ -124,58 +124,68 @@ TEST_F(ChannelsTest, ReadsLinesAcrossBlocksOfABigFile) {
 // without sending anything and then line by line, reach the new file and
 // the printer as the same lines written one by one do: lines of every
 // length (the printer's longer than its zone and its line), every kind of
-// end, across many blocks of the reader, the new file and the printer.
+// end, across many blocks of the reader, the new file and the printer; and
+// of UTF-8 text, whose characters take fewer columns than their bytes.
 TEST_F(ChannelsTest, RunsOfLinesGoOutAsTheirLinesOneByOne) {
   for (const std::string end : {"\r\n", "\n", "\r"}) {
     for (const Ending before : {Ending::NextZone, Ending::SameLine}) {
-      SCOPED_TRACE(::testing::PrintToString(end) + (before == Ending::NextZone ? " zoned" : " alone"));
-      std::string bytes;
-      for (int n = 0; bytes.size() < (3u << 20); ++n) {
-        bytes += std::string(static_cast<std::size_t>(n * 7 % 131), static_cast<char>('a' + n % 26)) + end;
-        // runs with tabs now and then, some of their lines as long as a
-        // zone or a printer's line
-        if (n % 3000 > 2900) bytes += "a\t" + std::string(static_cast<std::size_t>(n % 170), 'b') + end;
-        if (n % 5000 == 4999) bytes += "\f" + end;  // a line that is not plain now and then
-      }
-      Write("src.txt", bytes);
-      const auto copy = [&](const std::string& name, bool runs) {
-        RecordingErrorSink sink;
-        Write(name + ".prn", "");
-        Channels channels(sink, ChannelSettings{.printerPath = folder_.PathOf(name + ".prn")});
-        channels.OpenForReading("src.txt", 1);
-        channels.OpenForWriting(name + ".txt", 2);
-        const auto oneByOne = [&](std::string_view text, bool plain) {
-          channels.WriteLine(2, text);
-          channels.PrinterWrite("", before);
-          channels.PrinterWrite(SourceLine{text, plain, false, {}}, Ending::NewLine);
-        };
-        LineRun run;
-        while (!channels.AtEnd(1)) {
-          if (runs && channels.TakeRun(1, run)) {
-            // the new file and the printer each as far as it goes quietly
-            const std::size_t written = channels.WriteRunQuietly(2, run);
-            const std::size_t printed = channels.PrinterWriteRunQuietly(run, before);
-            for (std::size_t i = 0; i < run.lines; ++i) {
-              if (i >= written) channels.WriteLine(2, run.Line(i));
-              if (i >= printed) {
-                channels.PrinterWrite("", before);
-                channels.PrinterWrite(run.At(i), Ending::NewLine);
-              }
-            }
-            continue;
+      for (const bool utf8 : {false, true}) {
+        SCOPED_TRACE(::testing::PrintToString(end) + (before == Ending::NextZone ? " zoned" : " alone") +
+                     (utf8 ? " UTF-8" : ""));
+        std::string bytes;
+        for (int n = 0; bytes.size() < (3u << 20); ++n) {
+          bytes += std::string(static_cast<std::size_t>(n * 7 % 131), static_cast<char>('a' + n % 26));
+          // e-acute and a character of two cells, up to 30 of them
+          if (utf8) {
+            for (int c = 0; c < n % 31; ++c) bytes += c % 3 == 0 ? "\xE4\xB8\xAD" : "\xC3\xA9";
           }
-          SourceLine line;
-          channels.ReadLine(1, line);
-          oneByOne(line.text, line.plain);
+          bytes += end;
+          // runs with tabs now and then, some of their lines as long as a
+          // zone or a printer's line
+          if (n % 3000 > 2900) bytes += "a\t" + std::string(static_cast<std::size_t>(n % 170), 'b') + end;
+          if (n % 5000 == 4999) bytes += "\f" + end;  // a line that is not plain now and then
         }
-        channels.CloseAll();
-        EXPECT_TRUE(sink.Numbers().empty());
-      };
-      copy("runs", true);
-      copy("lines", false);
-      EXPECT_TRUE(Read("runs.txt") == Read("lines.txt")) << "the new files differ";
-      EXPECT_TRUE(Read("runs.prn") == Read("lines.prn")) << "the printer files differ";
-      EXPECT_GT(Read("lines.prn").size(), bytes.size());
+        Write("src.txt", bytes);
+        const auto copy = [&](const std::string& name, bool runs) {
+          RecordingErrorSink sink;
+          Write(name + ".prn", "");
+          Channels channels(sink, ChannelSettings{.printerPath = folder_.PathOf(name + ".prn")});
+          channels.OpenForReading("src.txt", 1);
+          channels.OpenForWriting(name + ".txt", 2);
+          const auto oneByOne = [&](const SourceLine& line) {
+            channels.WriteLine(2, line.text);
+            channels.PrinterWrite("", before);
+            channels.PrinterWrite(line, Ending::NewLine);
+          };
+          LineRun run;
+          while (!channels.AtEnd(1)) {
+            if (runs && channels.TakeRun(1, run)) {
+              // the new file and the printer each as far as it goes quietly
+              const std::size_t written = channels.WriteRunQuietly(2, run);
+              const std::size_t printed = channels.PrinterWriteRunQuietly(run, before);
+              for (std::size_t i = 0; i < run.lines; ++i) {
+                if (i >= written) channels.WriteLine(2, run.Line(i));
+                if (i >= printed) {
+                  channels.PrinterWrite("", before);
+                  channels.PrinterWrite(run.At(i), Ending::NewLine);
+                }
+              }
+              continue;
+            }
+            SourceLine line;
+            channels.ReadLine(1, line);
+            EXPECT_EQ(line.utf8, utf8);
+            oneByOne(line);
+          }
+          channels.CloseAll();
+          EXPECT_TRUE(sink.Numbers().empty());
+        };
+        copy("runs", true);
+        copy("lines", false);
+        EXPECT_TRUE(Read("runs.txt") == Read("lines.txt")) << "the new files differ";
+        EXPECT_TRUE(Read("runs.prn") == Read("lines.prn")) << "the printer files differ";
+        EXPECT_GT(Read("lines.prn").size(), bytes.size());
+      }
     }
   }
 }

@@ -273,6 +273,7 @@ TEST(LoopScreen, Utf8LinesShowWhatDrawingEachLineLeaves) {
     // the counted bytes stay until the screen is told that they go (then
     // they are overwritten) or looks
     std::list<std::string> kept;
+    std::list<std::vector<std::uint32_t>> keptPlaces;
     for (int pass = 0; pass < 40; ++pass) {
       // once, lines that grow shorter row after row, more of them than a
       // row keeps
@@ -282,16 +283,26 @@ TEST(LoopScreen, Utf8LinesShowWhatDrawingEachLineLeaves) {
       // now and then some lines hold a form feed: a page break, or a blank
       const bool formFeeds = pass % 5 == 4;
       const bool breaks = pass % 10 == 4;
+      // where each line starts in the bytes, and how long it is
+      std::vector<std::uint32_t>& starts = keptPlaces.emplace_back();
+      std::vector<std::uint32_t>& lengths = keptPlaces.emplace_back();
       for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string& line = lines[i];
+        starts.push_back(static_cast<std::uint32_t>(bytes.size()));
         const unsigned pieceCount = shorter ? 69 - static_cast<unsigned>(i / 10) : next(90);
         for (unsigned n = 0; n < pieceCount; ++n) {
           line += shorter ? pieces[next(2) * 4] : pieces[next(20) < 14 ? 4 + next(2) : next(4)];
         }
         if (formFeeds && next(3) == 0) line.insert(next(static_cast<unsigned>(line.size()) + 1), "\f");
+        lengths.push_back(static_cast<std::uint32_t>(line.size()));
         bytes += line + "\r\n";
       }
-      if (pass % 5 == 3) {
+      starts.push_back(static_cast<std::uint32_t>(bytes.size()));
+      if (pass % 5 == 2) {
+        // (or as a run the reader took)
+        screen.PanelRun(LineRun{bytes, starts.data(), lengths.data(), lines.size(), true, false, true}, 70, variant,
+                        quickRow);
+      } else if (pass % 5 == 3) {
         // (or one by one, each overwritten once the next one comes, the
         // blocks let go of now and then, and some lines narrower)
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -318,6 +329,7 @@ TEST(LoopScreen, Utf8LinesShowWhatDrawingEachLineLeaves) {
         screen.LettingGoOfRuns();
         for (std::string& gone : kept) std::fill(gone.begin(), gone.end(), '#');
         kept.clear();
+        keptPlaces.clear();
       }
       if (pass % 3 == 2) {
         screen.CatchUp();

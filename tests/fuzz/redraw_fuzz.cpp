@@ -120,9 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             starts.push_back(static_cast<std::uint32_t>(text.size()));
             for (std::size_t i = 0; i < length; ++i) {
               const auto byte = static_cast<char>(32 + input.Byte() % 95);
-              // a UTF-8 source's counted lines hold characters of one cell
+              // a UTF-8 source's lines hold characters of one cell
               // and of two, combining marks and bytes of no character
-              if (utf8Source && (kind & 0x01) != 0 && byte >= 'A' && byte <= 'D') {
+              if (utf8Source && byte >= 'A' && byte <= 'D') {
                 static constexpr std::string_view kPieces[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xCC\x81", "\xFF"};
                 text += kPieces[byte - 'A'];
                 continue;
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           }
           starts.push_back(static_cast<std::uint32_t>(text.size()));
           const bool anyTab = text.find('\t') != std::string::npos;
-          const folimatic::LineRun run{text, starts.data(), lengths.data(), lengths.size(), false, anyTab};
+          const folimatic::LineRun run{text, starts.data(), lengths.data(), lengths.size(), false, anyTab, utf8Source};
           if (kind & 0x01) {
             loop.PanelCounted(folimatic::CountedLines{text, run.lines, utf8Source, anyTab, formFeeds}, width,
                               variant, quickRow,
@@ -150,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           } else {
             loop.PanelRun(run, width, variant, quickRow);
             for (std::size_t i = 0; i < run.lines; ++i) {
-              folimatic::PreviewPanel(full.console, run.Line(i), width, variant, fullRow);
+              const folimatic::SourceLine line{run.Line(i), false, utf8Source, {}};
+              folimatic::PreviewPanel(full.console, line, width, variant, fullRow);
             }
           }
           break;
