@@ -382,7 +382,7 @@ void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant varia
     // before it
     keep(i);
     const SourceLine line = run.At(i);
-    StepPanel(variant, previewRow, [&](int row) { ShowWideAt(row, line, lineCells, width); });
+    StepPanel(variant, previewRow, [&](int row) { ShowWideAt(row, line, lineCells, width, variant); });
     from = i + 1;
     cells = width;
   }
@@ -468,7 +468,7 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
       std::string& copy = line.Own();
       FormFeedsToBlanks(copy.data(), copy.size());
     }
-    StepPanel(variant, previewRow, [&](int row) { ShowWideAt(row, line, lineCells, width); });
+    StepPanel(variant, previewRow, [&](int row) { ShowWideAt(row, line, lineCells, width, variant); });
     from = end + 1;
     fromLine = index + 1;
     cells = width;
@@ -479,24 +479,51 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
   }
 }
 
-void LoopScreen::ShowWideAt(int row, const SourceLine& line, std::size_t cells, int width) {
+void LoopScreen::ShowWideAt(int row, const SourceLine& line, std::size_t cells, int width, PanelVariant variant) {
   // the last row it writes on, from column 5
   const auto lastRow = static_cast<std::size_t>(row) + (kPanelColumn - 1 + cells - 1) / kColumns;
-  if (frame_.stamp != 0 || Utf8Noted() || lastRow > kLastPreviewRow + 1) {
+  if (frame_.stamp != 0 || Utf8Noted() || lastRow > static_cast<std::size_t>(row) + 1) {
     ShowAt(row, line, width);  // everything noted first
     return;
   }
-  const Undeferred now(*this);
-  // (the runs go into every row at once: one walk back)
-  PutRunsInRows();
-  for (int each = row; each <= std::min(static_cast<int>(lastRow), static_cast<int>(kLastPreviewRow)); ++each) {
-    WriteRow(each - kFirstPreviewRow);
-  }
-  console_.SetAttribute(attribute_);
-  console_.MoveCursor(row, kPanelColumn);
-  ShowLine(console_, line, width);
+  // Kept as a run of its own, which the rows' copies take as they take
+  // every line; what it writes past the panel's rows (only such lines
+  // write there) is drawn when the console catches up, before the rows'
+  // copies write over what it leaves in them.
+  MakeRoomForRun(false, width, variant);
+  const int k = runsNoted_++;
+  std::string& bytes = runBytes_[k];
+  bytes.assign(line.text.substr(0, static_cast<std::size_t>(width)));
+  runs_[k] = NotedRun{LineRun{bytes, nullptr, nullptr, 1}, row - kFirstPreviewRow};
+  runs_[k].wide = true;
+  runs_[k].ownBytes = true;
+  widestUpTo_[k] = std::max(k > 0 ? widestUpTo_[k - 1] : 0, kRowCells);
+  runWidth_ = width;
+  runVariant_ = variant;
+  // An older one on the same row that takes no more cells leaves nothing
+  // of its own past the panel's rows.
+  const int n = static_cast<int>(cells);
+  std::erase_if(wideLines_, [&](const WideLine& older) { return older.row == row && older.cells <= n; });
+  wideLines_.push_back(WideLine{bytes, row, n, width, attribute_});
   // (its line end leaves no wrap pending)
-  last_ = Last{Op::Move, console_.screen().Row(), console_.screen().Column()};
+  last_ = Last{Op::Move, static_cast<int>(lastRow) + 1, 1};
+}
+
+void LoopScreen::LayWideUnder(const NotedRun& noted, int row, int& covered) {
+  // its cells from column 5 on, on its row and from column 1 of the next
+  // (no more than two rows' worth: a longer one is not kept)
+  char cells[2 * kColumns];
+  const std::optional<std::string_view> shown = WithTabsAsBlanks(noted.run.text, cells, sizeof cells);
+  if (!shown) return;
+  const int length = static_cast<int>(shown->size());
+  if (row == noted.start) {
+    if (covered < kRowCells) LayLineUnder(rows_[row], shown->data(), kRowCells, covered);
+    return;
+  }
+  // (the next row's column 5 takes its cell 80)
+  constexpr int kNextRowPanel = kColumns;
+  const int onNext = std::min(length - kNextRowPanel, kRowCells);
+  if (onNext > covered) LayLineUnder(rows_[row], shown->data() + kNextRowPanel, onNext, covered);
 }
 
 void LoopScreen::WriteRow(int index) {
@@ -550,7 +577,8 @@ void LoopScreen::NoteUtf8Line(std::string_view text, int width, PanelVariant var
   // the runs are put), up to a few thousand bytes.
   constexpr std::size_t kRunBytes = 16 * 1024;
   // (a line that shows nothing may have moved the row on since)
-  if (runsNoted_ > 0 && runs_[runsNoted_ - 1].ownBytes && runs_[runsNoted_ - 1].rowAfter == previewRow &&
+  if (runsNoted_ > 0 && runs_[runsNoted_ - 1].utf8 && runs_[runsNoted_ - 1].ownBytes &&
+      runs_[runsNoted_ - 1].rowAfter == previewRow &&
       width == runWidth_ && variant == runVariant_ && panelAttribute_ == attribute_ &&
       runBytes_[runsNoted_ - 1].size() < kRunBytes) {
     NotedRun& noted = runs_[runsNoted_ - 1];
@@ -605,7 +633,11 @@ void LoopScreen::PutRunsInRows() {
   }
   int covered[kRowsOfPanel] = {};
   for (int k = runsNoted_ - 1; k >= 0; --k) {
-    if (runs_[k].counted) {
+    if (runs_[k].wide) {
+      const int row = runs_[k].start;
+      if (k >= putFrom_[row]) LayWideUnder(runs_[k], row, covered[row]);
+      if (row + 1 < kRowsOfPanel && k >= putFrom_[row + 1]) LayWideUnder(runs_[k], row + 1, covered[row + 1]);
+    } else if (runs_[k].counted) {
       // counted lines go into every row at once, but for the rows that hold
       // what is newer
       int cells[kRowsOfPanel];
@@ -638,7 +670,9 @@ void LoopScreen::PutRunsInRow(int row) {
   }
   int covered = 0;
   for (int k = runsNoted_ - 1; k >= putFrom_[row] && covered < widestUpTo_[k]; --k) {
-    if (runs_[k].counted) {
+    if (runs_[k].wide) {
+      if (runs_[k].start == row || runs_[k].start + 1 == row) LayWideUnder(runs_[k], row, covered);
+    } else if (runs_[k].counted) {
       int cells[kRowsOfPanel];
       std::fill(std::begin(cells), std::end(cells), kRowCells);
       cells[row] = covered;
@@ -938,7 +972,15 @@ void LoopScreen::CatchUp() {
   if (!pending_) return;
   pending_ = false;
   PutRunsInRows();
-  // the panel's rows first: nothing else meets them
+  // The lines whose tabs' blanks ran past their rows, in their order: the
+  // rows' copies write over what they leave in the panel's rows.
+  for (const WideLine& wide : wideLines_) {
+    console_.SetAttribute(wide.attribute);
+    console_.MoveCursor(wide.row, kPanelColumn);
+    ShowLine(console_, SourceLine{wide.text, false, false, {}}, wide.width);
+  }
+  wideLines_.clear();
+  // the panel's rows next: nothing else meets them
   if (panelNoted_) {
     for (int row = 0; row < kRowsOfPanel; ++row) WriteRow(row);
     panelNoted_ = false;

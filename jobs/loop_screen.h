@@ -44,8 +44,11 @@ struct RangeText {
 // whenever the console catches up. Where a line holds bytes that act on the
 // screen (moving the cursor, clearing, beeping), everything noted is drawn
 // first and that line at once, so that its acts fall where they would; a
-// counted line whose tabs' blanks run past its row needs only the rows it
-// writes over drawn first (nothing else noted meets them, but the frame).
+// line whose tabs' blanks run past its row onto the next is drawn on
+// catching up, in order with the others such, before the panel's rows:
+// what it writes past them only such lines write (and the frame, which is
+// drawn first if noted before it), and the rows' copies take it as they
+// take every line.
 //
 // Why it is right: the panel's rows (11 to 20, columns 5 to 74) are written
 // by nothing else while the lines go by, so a row ends up as its lines laid
@@ -254,6 +257,8 @@ class LoopScreen final : public DeferredDrawing {
   // after it cover (all of them for a row that takes none of it).
   void LayRunUnder(const NotedRun& noted, int row, int& covered);
   void LayCountedUnder(int k, int (&covered)[kRowsOfPanel]);
+  // Of a wide line, what shows in `row`, its own or the next.
+  void LayWideUnder(const NotedRun& noted, int row, int& covered);
   // A line's first `length` cells, more than the `covered` ones the lines
   // after it take, into the row's copy where they show.
   static void LayLineUnder(Row& copy, const char* line, int length, int& covered);
@@ -274,10 +279,11 @@ class LoopScreen final : public DeferredDrawing {
   // The UTF-8 lines noted from counted lines, copied before their bytes go.
   void KeepUtf8Lines();
   void DrawOldestUtf8(int index);
-  // A counted line whose tabs' blanks run past the row, `cells` wide: drawn
-  // at once, after what is noted for the rows it writes over (all that is
-  // noted, when the frame may meet it).
-  void ShowWideAt(int row, const SourceLine& line, std::size_t cells, int width);
+  // A counted line whose tabs' blanks run past the row, `cells` wide, onto
+  // the next: kept as a run of its own for the panel's rows, and drawn on
+  // catching up for what it writes past them (drawn at once after all that
+  // is noted, when the frame may meet it or it runs on further).
+  void ShowWideAt(int row, const SourceLine& line, std::size_t cells, int width, PanelVariant variant);
   // The row's noted bytes (0 for the top) onto the screen.
   void WriteRow(int index);
   // While one stands, the console defers nothing to the loop screen, which
@@ -348,6 +354,8 @@ class LoopScreen final : public DeferredDrawing {
     bool utf8 = false;
     // its bytes are the run's place's own (`runBytes_`)
     bool ownBytes = false;
+    // one line whose tabs' blanks run past its row (`start`) onto the next
+    bool wide = false;
     std::int16_t rowAfter = 0;  // previewRow past its last line
   };
   // A line that holds a tab among the bytes it shows: where it starts in
@@ -359,6 +367,17 @@ class LoopScreen final : public DeferredDrawing {
   };
   static constexpr int kRunsNoted = 32;
   NotedRun runs_[kRunsNoted];
+  // The lines kept whose tabs' blanks run past their rows, in their order,
+  // but those that a later one on the same row writes over: each to be
+  // drawn in full at `row`, before the rows' copies.
+  struct WideLine {
+    std::string text;
+    int row;
+    int cells;
+    int width;
+    std::uint8_t attribute;
+  };
+  std::vector<WideLine> wideLines_;
   std::string runBytes_[kRunsNoted];
   int runsNoted_ = 0;
   // the tabbed lines of the runs kept, in their order, and of the counted

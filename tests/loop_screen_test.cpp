@@ -240,6 +240,15 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
       counted(std::vector<std::string>(10, std::string(75, 'r')));
       counted({std::string(10, '\t') + "zzzzzz"});
       look();
+      // lines that run on past the next row, each after one that runs into
+      // it, on every row
+      std::vector<std::string> pairs;
+      for (int pair = 0; pair < 5; ++pair) {
+        pairs.push_back(std::string(10, '\t') + "j\tj\t");
+        pairs.push_back(std::string(14, '\t') + std::string(56, ' '));
+      }
+      counted(pairs);
+      look();
     }
     counted({std::string(3, 'x'), "", std::string(90, 'y')});
     counted({"z"});
