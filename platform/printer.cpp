@@ -31,6 +31,11 @@ void PrinterBytes::Grow(std::size_t capacity) {
 std::size_t PrinterLayout::Utf8Characters(std::string_view text) {
   std::size_t characters = 0;
   while (!text.empty()) {
+    // printable ASCII bytes are a character each
+    const std::size_t ascii = FirstNonAsciiByte(text.data(), text.size());
+    characters += ascii;
+    text.remove_prefix(ascii);
+    if (text.empty()) break;
     text.remove_prefix(NextUtf8Piece(text).length);
     ++characters;
   }

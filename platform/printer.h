@@ -116,9 +116,10 @@ class PrinterLayout {
   // Put("", NextZone) when `zoned`, for the common case: from the start of
   // a line, each line shorter than a printer's line, `out` has room for it
   // and stays below `limit` bytes with it; how many lines, the first that
-  // is not so left for Put. A line of a run's with `tabs` or `utf8` ends
-  // where its bytes tell only while they end short of the printer's line:
-  // one that reaches it is left for Put too.
+  // is not so left for Put. A line of a run's with `tabs` ends where its
+  // bytes tell only while they end short of the printer's line: one that
+  // reaches it is left for Put too; of a run's with `utf8`, one of 80
+  // characters or more.
   std::size_t PutLinesQuickly(const LineRun& run, bool zoned, PrinterBytes& out, std::size_t limit) {
     if (column_ != 0) return 0;
     constexpr auto kLine = static_cast<std::size_t>(kWidth);
@@ -141,8 +142,15 @@ class PrinterLayout {
     const bool fewerColumns = run.tabs || run.utf8;
     for (; lines < count; ++lines) {
       const std::size_t size = lengths[lines];
-      if (fewerColumns && indent + size >= kLine) break;
-      if (size >= kLine) {
+      // the columns it takes: of a UTF-8 line, its characters, counted only
+      // where its bytes would not fit
+      std::size_t columns = size;
+      if (fewerColumns && indent + size >= kLine) {
+        if (run.tabs || size >= kShort) break;
+        columns = Utf8Characters(std::string_view(text + starts[lines], size));
+        if (columns >= kLine) break;
+      }
+      if (columns >= kLine) {
         // a line of up to two printer's lines: from the start of one, with
         // a line end after its 80th byte
         if (size >= 2 * kLine || static_cast<std::size_t>(to - tail.at) + indent + size + 6 > tail.room) break;
@@ -158,10 +166,10 @@ class PrinterLayout {
       std::memset(to, ' ', kZoneWidth);
       to += indent;
       // a line that does not fit behind the zone starts on the next
-      if (indent + size > kLine) to = PrinterBytes::PutLineEnd(to);
+      if (indent + columns > kLine) to = PrinterBytes::PutLineEnd(to);
       to = PrinterBytes::PutLineEnd(CopyShort(to, text, textSize, starts[lines], size));
       // one that fills the printer's line ends it before its own end
-      if (indent + size == kLine) to = PrinterBytes::PutLineEnd(to);
+      if (indent + columns == kLine) to = PrinterBytes::PutLineEnd(to);
     }
     out.TookUpTo(to);
     return lines;
