@@ -368,9 +368,20 @@ void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant varia
     NoteRun(run.After(from).First(to - from), false, false, width, variant, previewRow);
     KeepTabbedLines(cells);
   };
-  for (std::size_t i = 0; i < run.lines; ++i) {
+  // The lines that hold a tab among the bytes shown: the tabs are found in
+  // the run's bytes as a whole, each then in its line (its first tab; the
+  // search goes on from the next line).
+  const char* const bytes = run.text.data();
+  const std::size_t end = run.starts[run.lines];
+  std::size_t i = 0;
+  for (std::size_t at = run.starts[0]; at < end;) {
+    const void* tab = std::memchr(bytes + at, '\t', end - at);
+    if (tab == nullptr) break;
+    const auto offset = static_cast<std::size_t>(static_cast<const char*>(tab) - bytes);
+    while (run.starts[i + 1] <= offset) ++i;
+    at = run.starts[i + 1];
+    if (offset - run.starts[i] >= shownBytes) continue;
     const std::string_view text = run.Line(i).substr(0, shownBytes);
-    if (std::memchr(text.data(), '\t', text.size()) == nullptr) continue;
     const std::size_t lineCells = CellsOfTabbedLine(text, SIZE_MAX);
     if (lineCells <= kRowCells) {
       const int n = static_cast<int>(lineCells);
