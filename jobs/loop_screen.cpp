@@ -342,12 +342,9 @@ struct RunRows {
 void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow) {
   Begin();
   if (run.lines == 0) return;
-  if (previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest || width < 0) {
-    for (std::size_t i = 0; i < run.lines; ++i) Panel(run.At(i), width, variant, previewRow);
-    return;
-  }
-  if (run.utf8 && run.tabs) {
-    // (a tab of UTF-8 text is drawn where it falls)
+  // (a tab of UTF-8 text is drawn where it falls)
+  if (previewRow < kFirstPreviewRow || previewRow > kLastPreviewRow || width > kWidest || width < 0 ||
+      (run.utf8 && run.tabs)) {
     for (std::size_t i = 0; i < run.lines; ++i) Panel(run.At(i), width, variant, previewRow);
     return;
   }

@@ -62,9 +62,10 @@ struct RangeText {
 // need. Lines of UTF-8 text are kept so too (those shown one by one copied
 // into a run of their own), and found with the cells they take: a row keeps,
 // in order, those that take more cells than every line after them. The
-// frame, the range line and the counter are drawn the same again and again (the counter's number only
-// grows), so drawing each once, in the order of their last drawings, leaves
-// their cells as drawing all of them would, also where they meet.
+// frame, the range line and the counter are drawn the same again and again
+// (the counter's number only grows), so drawing each once, in the order of
+// their last drawings, leaves their cells as drawing all of them would,
+// also where they meet.
 class LoopScreen final : public DeferredDrawing {
  public:
   // The texts of `range` must outlive the loop screen.
@@ -232,8 +233,9 @@ class LoopScreen final : public DeferredDrawing {
   void PutRunsInRow(int row);
   // The same for runs of UTF-8 lines, into every row's list.
   void PutUtf8Runs();
-  // A line of UTF-8 text, one of the lines found from the last back: where
-  // it starts, its cells, and whether its form feeds show as blanks.
+  // A line of UTF-8 text, one of the lines found from the last back: its
+  // text, its cells, and whether its bytes are copied and its form feeds
+  // show as blanks.
   struct Utf8Found {
     std::string_view text;
     int cells;
@@ -243,7 +245,7 @@ class LoopScreen final : public DeferredDrawing {
   // (their cells grow from the last line back: a row finds at most one for
   // each number of cells)
   using Utf8FoundRows = Utf8Found[kRowsOfPanel][kWidest + 1];
-  // Of the UTF-8 counted lines noted as run k, those that show in each row
+  // Of the UTF-8 lines noted as run k, those that show in each row
   // where the lines after them take `covered` cells, from the last back,
   // into `found` (`count` in each row), and the rows' cover after them.
   void FindUtf8Under(int k, int (&covered)[kRowsOfPanel], Utf8FoundRows& found, int (&count)[kRowsOfPanel]);
@@ -348,9 +350,9 @@ class LoopScreen final : public DeferredDrawing {
     // their tabbed lines in `tabbed_`
     std::size_t tabbedFrom = 0;
     std::size_t tabbedCount = 0;
-    // (counted lines) of UTF-8 text: shown by their characters, each in
-    // its row's list of UTF-8 lines once put; a run kept holds all of one
-    // kind
+    // its lines are UTF-8 text: shown by their characters, each in its
+    // row's list of UTF-8 lines once put (the runs kept are all of one
+    // kind)
     bool utf8 = false;
     // its bytes are the run's place's own (`runBytes_`)
     bool ownBytes = false;
