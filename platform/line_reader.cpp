@@ -593,9 +593,6 @@ CountedLines LineReader::CountRun(CountLimits limits) {
   const std::size_t longest = std::min(maxLength_, limits.longest);
   if (!TextAhead() || longest < 64) return {};
   const bool linuxText = quickEnd_ == kLf;
-  // (a UTF-8 source's counted lines go to the panel one by one, by their
-  // characters: there a form feed still stops the count, as it always did)
-  if (utf8Text_) limits.formFeeds = 0;
   const std::size_t first = pos_;
   CountedLines counted;
   counted.utf8 = utf8Text_;

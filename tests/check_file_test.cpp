@@ -284,11 +284,13 @@ TEST(CountPageBreaks, CountedLinesGiveTheCensusOfLinesOneByOne) {
 
 // Lines counted in one go over breaks leave the census screen as being told
 // of each line does: the counter, the panel and the cursor, whether a break
-// comes last or not, and wherever the counter stands.
+// comes last or not, and wherever the counter stands; lines of a UTF-8
+// source too.
 TEST(CensusScreen, CountedLinesOverBreaksShowAsTheLinesOneByOne) {
   std::mt19937 random(20261226);
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 80; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
+    const bool utf8 = round >= 60;
     const std::int64_t breaksBefore = std::array<std::int64_t, 3>{0, 10, 990}[round % 3];
     const std::int64_t page = breaksBefore + 1;
     const auto most = static_cast<std::size_t>(LastOfSameWidth(breaksBefore) - breaksBefore);
@@ -298,6 +300,7 @@ TEST(CensusScreen, CountedLinesOverBreaksShowAsTheLinesOneByOne) {
     for (std::size_t n = 0; n < lines.size(); ++n) {
       std::string& line = lines[n];
       line.assign(random() % 90, static_cast<char>('a' + n % 26));
+      if (utf8) line.insert(random() % (line.size() + 1), random() % 2 == 0 ? "\xC3\xA9" : "\xE4\xB8\xAD");
       const bool last = n + 1 == lines.size();
       if (breaks < most && (random() % 4 == 0 || (last && round % 2 == 0))) {
         line.insert(random() % (line.size() + 1), "\f");
@@ -318,7 +321,7 @@ TEST(CensusScreen, CountedLinesOverBreaksShowAsTheLinesOneByOne) {
     {
       CensusScreen screen(quick.console);
       before(quick, screen);
-      screen.ReadCount(CountedLines{bytes, lines.size(), false, false, breaks, breaks}, page);
+      screen.ReadCount(CountedLines{bytes, lines.size(), utf8, false, breaks, breaks}, page);
     }
     {
       CensusScreen screen(full.console);
@@ -327,7 +330,7 @@ TEST(CensusScreen, CountedLinesOverBreaksShowAsTheLinesOneByOne) {
       for (const std::string& line : lines) {
         screen.BeforeRead();
         const bool isBreak = line.find('\f') != std::string::npos;
-        screen.Read(SourceLine{line, !isBreak, false, {}}, linePage);
+        screen.Read(SourceLine{line, !isBreak && !utf8, utf8, {}}, linePage);
         if (isBreak) ++linePage;
       }
     }

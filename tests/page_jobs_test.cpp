@@ -21,6 +21,7 @@
 #include "platform/devices.h"
 #include "platform/line_block_writer.h"
 #include "platform/signals.h"
+#include "platform/utf8_text.h"
 #include "tests/support/counting_watch.h"
 #include "tests/support/expected_screen.h"
 #include "tests/support/failing_file_io.h"
@@ -382,14 +383,18 @@ TEST_F(PageJobs, LinesCopiedInOneGoWriteWhatLinesOneByOneWrite) {
   std::mt19937 random(20261225);
   // (three form feeds in a line take a page by line count's count back)
   const std::string pieces[] = {"\f", "\t", "\r", "\n", std::string(1, '\0'), std::string(90, 'w'), "\f\f\f"};
-  const auto source = [&](bool linuxText) {
+  // (`utf8`: UTF-8 text, an e-acute in every third line and no byte 0)
+  const auto source = [&](bool linuxText, bool utf8) {
     std::string bytes;
     while (bytes.size() < 1500 * 1024) {
       // around the printer's line of 80
       std::string line(random() % 100, 'a' + static_cast<char>(random() % 26));
+      if (utf8 && random() % 3 == 0) line.insert(random() % (line.size() + 1), "\xC3\xA9");
       // (a 13 would make a file of 10 ends one of 13 ends, its lines too long)
       const std::string& piece = pieces[random() % std::size(pieces)];
-      if (random() % 50 == 0 && !(linuxText && piece == "\r")) line.insert(random() % (line.size() + 1), piece);
+      if (random() % 50 == 0 && !(linuxText && piece == "\r") && !(utf8 && piece[0] == '\0')) {
+        line.insert(random() % (line.size() + 1), piece);
+      }
       bytes += line + (linuxText ? "\n" : "\r\n");
     }
     return bytes;
@@ -411,12 +416,15 @@ TEST_F(PageJobs, LinesCopiedInOneGoWriteWhatLinesOneByOneWrite) {
        true},
       {"format", [](Channels& c, PageRange p, JobWatch& w) { WritePagesOfLines(c, p, 997, w); }, false, true},
   };
-  for (const bool linuxText : {false, true}) {
-    Write("src.txt", source(linuxText));
+  for (const auto& [linuxText, utf8] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+    const std::string bytes = source(linuxText, utf8);
+    // (as the reader looks at it: its first 64 KiB)
+    ASSERT_EQ(IsUtf8Text(std::string_view(bytes).substr(0, 64 * 1024), true), utf8);
+    Write("src.txt", bytes);
     for (const Rule& rule : rules) {
       for (const PageRange pages : {PageRange{}, PageRange{3, 12}}) {
-        SCOPED_TRACE(std::string(rule.name) + (linuxText ? ", LF" : ", CR LF") + " from page " +
-                     std::to_string(pages.first));
+        SCOPED_TRACE(std::string(rule.name) + (linuxText ? ", LF" : ", CR LF") + (utf8 ? ", UTF-8" : "") +
+                     " from page " + std::to_string(pages.first));
         const auto output = [&](JobWatch& watch) {
           Write("printer", "");
           std::filesystem::remove("out.txt");

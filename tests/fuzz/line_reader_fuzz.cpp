@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // every line with the new file's end, none longer than the longest.
       const folimatic::CountedLines counted = reader.CountRun(limits);
       FUZZ_CHECK(counted.lines <= limits.lines && counted.bytes.size() <= limits.bytes);
-      FUZZ_CHECK(counted.formFeeds <= limits.formFeeds && (counted.formFeeds == 0 || !counted.utf8));
+      FUZZ_CHECK(counted.formFeeds <= limits.formFeeds);
       FUZZ_CHECK(expected.compare(at, counted.bytes.size(), counted.bytes) == 0);
       std::size_t lines = 0;
       std::size_t lineStart = 0;
