@@ -40,6 +40,7 @@ the main menu drawn again; the medians are printed.
 """
 import fcntl
 import os
+import re
 import select
 import shlex
 import shutil
@@ -136,14 +137,61 @@ def spawn_on_pty(command, cwd, env):
     return pid, master
 
 
+# What the program sends: a cursor move or another control sequence, a
+# line end, or text.
+TERMINAL_PIECES = re.compile(rb"\x1b\[([0-9;?]*)([A-Za-z])|(\r)|(\n)|([^\x1b\r\n]+)")
+
+
 class Screen:
-    """What the program has written to the terminal, read as it comes."""
+    """What the program has written to the terminal, read as it comes, and
+    the cells it leaves: the program sends only the cells that change, so
+    that a text drawn over cells that already show some of its characters
+    comes cut by cursor moves, and is found only among the cells."""
 
     def __init__(self, pid, master):
         self.pid, self.master = pid, master
         self.tail = b""
         self.ended = False
         self.bells = []  # arrival time of each bell byte
+        self.rows = [bytearray(b" " * 80) for _ in range(25)]
+        self.row = self.column = 1
+        self.unparsed = b""
+
+    def parse(self, chunk):
+        """Lays the chunk into the cells (a character of more than one byte
+        takes one cell; the texts looked for are ASCII)."""
+        data = self.unparsed + chunk
+        end = 0
+        for piece in TERMINAL_PIECES.finditer(data):
+            if piece.group(2):
+                final, numbers = piece.group(2), piece.group(1).split(b";")
+                if final == b"H":
+                    self.row = int(numbers[0] or 1)
+                    self.column = int(numbers[1] or 1) if len(numbers) > 1 else 1
+                elif final == b"J":
+                    first = 0 if numbers[0] == b"2" else self.row
+                    if numbers[0] != b"2":
+                        self.rows[self.row - 1][self.column - 1:] = b" " * (81 - self.column)
+                    for row in range(first, 25):
+                        self.rows[row][:] = b" " * 80
+            elif piece.group(3):
+                self.column = 1
+            elif piece.group(4):
+                self.row = min(self.row + 1, 25)
+            elif piece.group(5):
+                for byte in piece.group(5):
+                    if 0x80 <= byte < 0xC0:  # (the rest of a character)
+                        continue
+                    if self.column > 80:
+                        self.row, self.column = min(self.row + 1, 25), 1
+                    self.rows[self.row - 1][self.column - 1] = byte if byte < 0x80 else ord("?")
+                    self.column += 1
+            end = piece.end()
+        # an escape sequence cut at the chunk's end waits for the rest
+        self.unparsed = data[end:]
+
+    def shows(self, text):
+        return any(text in row for row in self.rows)
 
     def read(self, timeout):
         """One chunk (or None after the timeout); the tail keeps the last bytes."""
@@ -163,8 +211,9 @@ class Screen:
         return chunk
 
     def wait_for(self, text, limit):
-        """Reads until the text (or one of a tuple of texts) has come; its
-        arrival time, or None."""
+        """Reads until the text (or one of a tuple of texts) has come, as
+        sent or among the cells; the arrival time of the chunk that brought
+        it, or None."""
         texts = text if isinstance(text, tuple) else (text,)
         deadline = time.monotonic() + limit
         window = b""
@@ -172,9 +221,11 @@ class Screen:
             chunk = self.read(0.5)
             if chunk is None:
                 continue
+            arrived = time.monotonic()
             window = window[-max(map(len, texts)):] + chunk
-            if any(each in window for each in texts):
-                return time.monotonic()
+            self.parse(chunk)
+            if any(each in window or self.shows(each) for each in texts):
+                return arrived
         return None
 
     def drain_to_end(self, limit=30):
