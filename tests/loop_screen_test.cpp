@@ -256,14 +256,15 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
   }
 }
 
-// Lines of a UTF-8 source counted in one go show as drawing each leaves the
-// panel: characters of one cell and of two, combining marks and bytes of no
-// character, lines that cover the older ones on their row and lines that do
-// not (more of them than a row keeps), with looks now and then.
 // The width of line i of a pass: 60 for every other five lines handed one
 // by one, 70 otherwise.
 int Width(int pass, std::size_t i) { return pass % 5 == 3 && i / 5 % 2 == 1 ? 60 : 70; }
 
+// Lines of a UTF-8 source, counted in one go, taken as runs or handed one by
+// one, show as drawing each leaves the panel: characters of one cell and of
+// two, combining marks and bytes of no character, lines that cover the older
+// ones on their row and lines that do not (more of them than a row keeps),
+// form feeds as blanks and as breaks, with looks now and then.
 TEST(LoopScreen, Utf8LinesShowWhatDrawingEachLineLeaves) {
   const std::string_view pieces[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xCC\x81", "\xFF", "x", "y"};
   for (const PanelVariant variant : {PanelVariant::Advancing, PanelVariant::RepeatAtWrap}) {
