@@ -78,20 +78,32 @@ std::optional<std::string_view> CountedCells(std::string_view text, bool blanks,
   return WithTabsAsBlanks(text, into, room);
 }
 
-// How many cells the first bytes of a counted line, `text`, show, with its
-// tabs as the blanks up to the next tab stop (as WithTabsAsBlanks makes
-// them); more than `room` when they run past it.
-std::size_t CellsOfTabbedLine(std::string_view text, std::size_t room) {
+// How many cells the first `length` bytes (no more than a few rows' worth)
+// of a line at `start` in `bytes` show, with its tabs as the blanks up to
+// the next tab stop (as WithTabsAsBlanks makes them). The tabs are found 64
+// bytes at a time, read past the line where `bytes` goes on.
+std::size_t CellsOfTabbedLine(std::string_view bytes, std::size_t start, std::size_t length) {
   std::size_t cells = 0;
-  for (;;) {
-    const void* tab = std::memchr(text.data(), '\t', text.size());
-    if (tab == nullptr) return cells + text.size();
-    const auto bytes = static_cast<std::size_t>(static_cast<const char*>(tab) - text.data());
-    cells += bytes;
-    cells += TabBlanks(cells);
-    if (cells > room) return cells;
-    text.remove_prefix(bytes + 1);
+  std::size_t counted = 0;  // of the line's bytes
+  for (std::size_t base = 0; base < length; base += 64) {
+    const char* at = bytes.data() + start + base;
+    std::uint64_t tabs = 0;
+    if (bytes.size() - start - base >= 64) {
+      tabs = ByteBits64(at, '\t');
+    } else {
+      char last[64] = {};
+      std::memcpy(last, at, bytes.size() - start - base);
+      tabs = ByteBits64(last, '\t');
+    }
+    if (length - base < 64) tabs &= (std::uint64_t{1} << (length - base)) - 1;
+    for (; tabs != 0; tabs &= tabs - 1) {
+      const std::size_t tab = base + static_cast<std::size_t>(__builtin_ctzll(tabs));
+      cells += tab - counted;
+      cells += TabBlanks(cells);
+      counted = tab + 1;
+    }
   }
+  return cells + length - counted;
 }
 
 // The first of the counted lines in `rest`, without its end, taken off it.
@@ -378,11 +390,12 @@ void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant varia
     while (run.starts[i + 1] <= offset) ++i;
     at = run.starts[i + 1];
     if (offset - run.starts[i] >= shownBytes) continue;
-    const std::string_view text = run.Line(i).substr(0, shownBytes);
-    const std::size_t lineCells = CellsOfTabbedLine(text, SIZE_MAX);
+    const std::size_t lineCells =
+        CellsOfTabbedLine(run.text, run.starts[i], std::min(static_cast<std::size_t>(run.lengths[i]), shownBytes));
     if (lineCells <= kRowCells) {
       const int n = static_cast<int>(lineCells);
-      tabbedScratch_.push_back(TabbedLine{static_cast<std::uint32_t>(i - from), n});
+      const auto line = static_cast<std::uint32_t>(i - from);
+      tabbedScratch_.push_back(TabbedLine{line, line, n, 0});
       cells = std::max(cells, n);
       continue;
     }
@@ -458,10 +471,11 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
     const std::size_t stop = end > start && data[end - 1] == '\r' ? end - 1 : end;
     const std::string_view text(data + start, stop - start);
     if (breaks && HoldsFormFeed(text)) continue;  // shows nothing
-    const std::size_t lineCells = CellsOfTabbedLine(text.substr(0, shownBytes), SIZE_MAX);
+    const std::size_t lineCells = CellsOfTabbedLine(counted.bytes, start, std::min(text.size(), shownBytes));
     if (lineCells <= kRowCells) {
       const int n = static_cast<int>(lineCells);
-      tabbedScratch_.push_back(TabbedLine{static_cast<std::uint32_t>(start - from), n});
+      tabbedScratch_.push_back(
+          TabbedLine{static_cast<std::uint32_t>(start - from), static_cast<std::uint32_t>(index - fromLine), n, 0});
       cells = std::max(cells, n);
       continue;
     }
@@ -490,14 +504,15 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
 void LoopScreen::ShowWideAt(int row, const SourceLine& line, std::size_t cells, int width, PanelVariant variant) {
   // the last row it writes on, from column 5
   const auto lastRow = static_cast<std::size_t>(row) + (kPanelColumn - 1 + cells - 1) / kColumns;
-  if (frame_.stamp != 0 || Utf8Noted() || lastRow > static_cast<std::size_t>(row) + 1) {
+  if (Utf8Noted() || lastRow > static_cast<std::size_t>(row) + 1) {
     ShowAt(row, line, width);  // everything noted first
     return;
   }
   // Kept as a run of its own, which the rows' copies take as they take
   // every line; what it writes past the panel's rows (only such lines
-  // write there) is drawn when the console catches up, before the rows'
-  // copies write over what it leaves in them.
+  // write there, and the frame) is drawn when the console catches up,
+  // before the rows' copies write over what it leaves in them, and again
+  // after the frame if it came after the frame.
   MakeRoomForRun(false, width, variant);
   const int k = runsNoted_++;
   std::string& bytes = runBytes_[k];
@@ -512,9 +527,28 @@ void LoopScreen::ShowWideAt(int row, const SourceLine& line, std::size_t cells, 
   // of its own past the panel's rows.
   const int n = static_cast<int>(cells);
   std::erase_if(wideLines_, [&](const WideLine& older) { return older.row == row && older.cells <= n; });
-  wideLines_.push_back(WideLine{bytes, row, n, width, attribute_});
+  wideLines_.push_back(WideLine{bytes, row, n, width, attribute_, ++stamp_});
   // (its line end leaves no wrap pending)
   last_ = Last{Op::Move, static_cast<int>(lastRow) + 1, 1};
+}
+
+void LoopScreen::DrawWideLinesPastFrame(std::uint64_t frameStamp) {
+  for (const WideLine& wide : wideLines_) {
+    if (wide.stamp < frameStamp) continue;
+    // its cells from the frame's column on, and on the next row those up to
+    // its panel (on the row below the panel, all of them)
+    char cells[2 * kColumns];
+    const std::optional<std::string_view> shown = WithTabsAsBlanks(wide.text, cells, sizeof cells);
+    if (!shown || shown->size() <= kRowCells) continue;
+    constexpr std::size_t kNextRow = kColumns - kPanelColumn + 1;  // its first cell
+    const std::size_t end = wide.row == kLastPreviewRow ? shown->size() : std::min(shown->size(), kNextRow + kPanelColumn - 1);
+    console_.SetAttribute(wide.attribute);
+    console_.MoveCursor(wide.row, kPanelColumn + kRowCells);
+    console_.WritePlainText(shown->substr(kRowCells, std::min(end, kNextRow) - kRowCells), Ending::SameLine);
+    if (end <= kNextRow) continue;
+    console_.MoveCursor(wide.row + 1, 1);
+    console_.WritePlainText(shown->substr(kNextRow, end - kNextRow), Ending::SameLine);
+  }
 }
 
 void LoopScreen::LayWideUnder(const NotedRun& noted, int row, int& covered) {
@@ -564,6 +598,8 @@ void LoopScreen::KeepTabbedLines(int cells) {
   widestUpTo_[k] = std::max(widestUpTo_[k], cells);
   noted.tabbedFrom = tabbed_.size();
   noted.tabbedCount = tabbedScratch_.size();
+  int widest = 0;
+  for (TabbedLine& line : tabbedScratch_) line.widestUpTo = widest = std::max(widest, line.cells);
   tabbed_.insert(tabbed_.end(), tabbedScratch_.begin(), tabbedScratch_.end());
   tabbedScratch_.clear();
 }
@@ -645,18 +681,13 @@ void LoopScreen::PutRunsInRows() {
       const int row = runs_[k].start;
       if (k >= putFrom_[row]) LayWideUnder(runs_[k], row, covered[row]);
       if (row + 1 < kRowsOfPanel && k >= putFrom_[row + 1]) LayWideUnder(runs_[k], row + 1, covered[row + 1]);
-    } else if (runs_[k].counted) {
-      // counted lines go into every row at once, but for the rows that hold
-      // what is newer
+    } else {
+      // into every row at once, but for the rows that hold what is newer
       int cells[kRowsOfPanel];
       for (int row = 0; row < kRowsOfPanel; ++row) cells[row] = k >= putFrom_[row] ? covered[row] : kRowCells;
-      LayCountedUnder(k, cells);
+      LayUnder(k, cells);
       for (int row = 0; row < kRowsOfPanel; ++row) {
         if (k >= putFrom_[row]) covered[row] = cells[row];
-      }
-    } else {
-      for (int row = 0; row < kRowsOfPanel; ++row) {
-        if (k >= putFrom_[row] && covered[row] < runs_[k].cells) LayRunUnder(runs_[k], row, covered[row]);
       }
     }
     // no line before shows where every row is covered as far as those lines reach
@@ -680,17 +711,58 @@ void LoopScreen::PutRunsInRow(int row) {
   for (int k = runsNoted_ - 1; k >= putFrom_[row] && covered < widestUpTo_[k]; --k) {
     if (runs_[k].wide) {
       if (runs_[k].start == row || runs_[k].start + 1 == row) LayWideUnder(runs_[k], row, covered);
-    } else if (runs_[k].counted) {
+    } else {
       int cells[kRowsOfPanel];
       std::fill(std::begin(cells), std::end(cells), kRowCells);
       cells[row] = covered;
-      LayCountedUnder(k, cells);
+      LayUnder(k, cells);
       covered = cells[row];
-    } else {
-      LayRunUnder(runs_[k], row, covered);
     }
   }
   putFrom_[row] = runsNoted_;
+}
+
+// No line shows more cells than the panel's width but one that holds a tab:
+// the lines are walked back until every row is covered that far, then only
+// the tabbed lines before them.
+void LoopScreen::LayUnder(int k, int (&covered)[kRowsOfPanel]) {
+  const NotedRun& noted = runs_[k];
+  if (noted.counted) {
+    LayTabbedUnder(noted, LayCountedUnder(k, covered), covered);
+    return;
+  }
+  for (int row = 0; row < kRowsOfPanel; ++row) {
+    if (covered[row] < runWidth_) LayRunUnder(noted, row, covered[row]);
+  }
+  // (those a row went through take no more cells than its cover)
+  LayTabbedUnder(noted, noted.tabbedCount, covered);
+}
+
+void LoopScreen::LayTabbedUnder(const NotedRun& noted, std::size_t count, int (&covered)[kRowsOfPanel]) {
+  const TabbedLine* tabbed = tabbed_.data() + noted.tabbedFrom;
+  const RunRows rows{runVariant_, noted.start};
+  int lowest = *std::min_element(std::begin(covered), std::end(covered));
+  for (std::size_t j = count; j-- > 0 && lowest < tabbed[j].widestUpTo;) {
+    const TabbedLine& line = tabbed[j];
+    const RunRows::Rows at = rows.Of(line.line);
+    bool laid = false;
+    for (const int row : {at.first, at.second}) {
+      if (row < 0 || line.cells <= covered[row]) continue;
+      LayCountedLineUnder(noted, TabbedText(noted, line), true, line.cells, rows_[row], covered[row]);
+      laid = true;
+    }
+    if (laid) lowest = *std::min_element(std::begin(covered), std::end(covered));
+  }
+}
+
+std::string_view LoopScreen::TabbedText(const NotedRun& noted, const TabbedLine& line) const {
+  if (!noted.counted) return noted.run.Line(line.line);
+  // (a few bytes past those shown, and a 13 before its 10 taken off)
+  const std::string_view head = noted.run.text.substr(line.start, static_cast<std::size_t>(runWidth_) + 2);
+  const std::size_t end = head.find('\n');
+  std::string_view text = head.substr(0, end);
+  if (end != std::string_view::npos && end > 0 && head[end - 1] == '\r') text.remove_suffix(1);
+  return text;
 }
 
 void LoopScreen::LayRunUnder(const NotedRun& noted, int row, int& covered) {
@@ -726,7 +798,7 @@ void LoopScreen::LayRunUnder(const NotedRun& noted, int row, int& covered) {
       } else {
         LayLineUnder(copy, run.text.data() + run.starts[i], length, covered);
       }
-      if (covered >= noted.cells) break;
+      if (covered >= width) break;
     }
     if (i < lowest + stride) break;
   }
@@ -753,9 +825,10 @@ void LoopScreen::LayLineUnder(Row& copy, const char* line, int length, int& cove
   covered = length;
 }
 
-void LoopScreen::LayCountedUnder(int k, int (&covered)[kRowsOfPanel]) {
+std::size_t LoopScreen::LayCountedUnder(int k, int (&covered)[kRowsOfPanel]) {
   // From the last line back, each found by the 10 that ends the line before
-  // it, into its rows, for as long as a row is not covered.
+  // it, into its rows, for as long as a row is not covered as far as the
+  // panel's width.
   const NotedRun& noted = runs_[k];
   const TabbedLine* tabbed = tabbed_.data() + noted.tabbedFrom;
   std::size_t tabbedLeft = noted.tabbedCount;
@@ -763,8 +836,8 @@ void LoopScreen::LayCountedUnder(int k, int (&covered)[kRowsOfPanel]) {
   const int width = runWidth_;
   const std::string_view bytes = noted.run.text;
   int open = 0;
-  for (int row = 0; row < kRowsOfPanel; ++row) open += covered[row] < noted.cells ? 1 : 0;
-  if (open == 0) return;
+  for (int row = 0; row < kRowsOfPanel; ++row) open += covered[row] < width ? 1 : 0;
+  if (open == 0) return tabbedLeft;
   const RunRows rows{runVariant_, noted.start};
   std::size_t i = noted.run.lines - 1;
   RunRows::Rows at = rows.Of(i);
@@ -774,12 +847,13 @@ void LoopScreen::LayCountedUnder(int k, int (&covered)[kRowsOfPanel]) {
   std::size_t stop = 0;
   int length = 0;
   bool lineTabbed = false;
-  // (a covered row takes nothing: no line shows more cells)
+  // (a row covered as far as the line reaches takes nothing of it)
   const auto layUnder = [&](int row) {
     if (length <= covered[row]) return;
+    const bool wasOpen = covered[row] < width;
     LayCountedLineUnder(noted, std::string_view(bytes.data() + start, stop - start), lineTabbed, length, rows_[row],
                         covered[row]);
-    if (length >= noted.cells && covered[row] == length) --open;
+    if (wasOpen && covered[row] >= width) --open;
   };
   const auto measure = [&] {
     stop = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
@@ -791,27 +865,32 @@ void LoopScreen::LayCountedUnder(int k, int (&covered)[kRowsOfPanel]) {
       length = static_cast<int>(std::min(stop - start, static_cast<std::size_t>(width)));
     }
   };
+  // A line is passed by its bytes alone where they are no more than its
+  // rows' cover: it shows no more cells than it has bytes, unless it holds
+  // a tab.
   if (runVariant_ == PanelVariant::RepeatAtWrap) {
     while (open > 0 && lines.Next(start, end)) {
-      measure();
-      layUnder(at.first);
-      if (at.second >= 0) layUnder(at.second);
+      const int cover = at.second >= 0 ? std::min(covered[at.first], covered[at.second]) : covered[at.first];
+      if (start == nextTabbed || end - start > static_cast<std::size_t>(cover)) {
+        measure();
+        layUnder(at.first);
+        if (at.second >= 0) layUnder(at.second);
+      }
       if (i > 0) at = rows.Before(at, i--);
     }
-    return;
+    return tabbedLeft;
   }
-  // The advancing panel's rows are stepped back on their own, and a line is
-  // passed by its bytes alone where they are no more than its row's cover:
-  // it shows no more cells than it has bytes, unless it holds a tab.
+  // (the advancing panel's rows are stepped back on their own)
   int row = at.first;
   while (lines.Next(start, end)) {
     if (start == nextTabbed || end - start > static_cast<std::size_t>(covered[row])) {
       measure();
       layUnder(row);
-      if (open == 0) return;
+      if (open == 0) break;
     }
     row = row == 0 ? kRowsOfPanel - 1 : row - 1;
   }
+  return tabbedLeft;
 }
 
 void LoopScreen::PutUtf8Runs() {
@@ -987,7 +1066,6 @@ void LoopScreen::CatchUp() {
     console_.MoveCursor(wide.row, kPanelColumn);
     ShowLine(console_, SourceLine{wide.text, false, false, {}}, wide.width);
   }
-  wideLines_.clear();
   // the panel's rows next: nothing else meets them
   if (panelNoted_) {
     for (int row = 0; row < kRowsOfPanel; ++row) WriteRow(row);
@@ -1011,8 +1089,10 @@ void LoopScreen::CatchUp() {
     if (part->stamp == 0) continue;
     console_.SetAttribute(part->attribute);
     Draw(part->op);
+    if (part->op == Op::Frame) DrawWideLinesPastFrame(part->stamp);
     part->stamp = 0;
   }
+  wideLines_.clear();
   // the cursor where the last drawing left it, and its colour
   if (last_.op == Op::Move) console_.MoveCursor(last_.row, last_.column);
   last_ = Last{};

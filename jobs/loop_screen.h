@@ -252,13 +252,24 @@ class LoopScreen final : public DeferredDrawing {
   // True when something is noted in the rows' UTF-8 lines or as UTF-8 runs.
   bool Utf8Noted() const { return utf8Noted_ > 0 || (runsNoted_ > 0 && runs_[0].utf8); }
   struct NotedRun;
+  struct TabbedLine;
   // `previewRow` past the run just kept, and the cursor past its last line.
   void MovePast(NotedRun& noted, std::int16_t& previewRow);
   // Of a run kept, what the runs after it leave showing, into `row` or
   // (counted lines) into every row, with the cells of each row that the runs
   // after it cover (all of them for a row that takes none of it).
+  // Run k into the rows, `covered` as far as the runs after it (all of it
+  // for a row that takes none of it).
+  void LayUnder(int k, int (&covered)[kRowsOfPanel]);
+  // Into `row`, or every row, only as far as the panel's width: past it
+  // only tabbed lines show. LayCountedUnder gives how many of the run's
+  // tabbed lines are left before the lines it went through.
   void LayRunUnder(const NotedRun& noted, int row, int& covered);
-  void LayCountedUnder(int k, int (&covered)[kRowsOfPanel]);
+  std::size_t LayCountedUnder(int k, int (&covered)[kRowsOfPanel]);
+  // Of the run's first `count` tabbed lines, from the last back, what each
+  // shows past its rows' cover, for as long as an older one may.
+  void LayTabbedUnder(const NotedRun& noted, std::size_t count, int (&covered)[kRowsOfPanel]);
+  std::string_view TabbedText(const NotedRun& noted, const TabbedLine& line) const;
   // Of a wide line, what shows in `row`, its own or the next.
   void LayWideUnder(const NotedRun& noted, int row, int& covered);
   // A line's first `length` cells, more than the `covered` ones the lines
@@ -286,6 +297,9 @@ class LoopScreen final : public DeferredDrawing {
   // catching up for what it writes past them (drawn at once after all that
   // is noted, when the frame may meet it or it runs on further).
   void ShowWideAt(int row, const SourceLine& line, std::size_t cells, int width, PanelVariant variant);
+  // What the wide lines drawn after the frame write where the frame, drawn
+  // now, met them.
+  void DrawWideLinesPastFrame(std::uint64_t frameStamp);
   // The row's noted bytes (0 for the top) onto the screen.
   void WriteRow(int index);
   // While one stands, the console defers nothing to the loop screen, which
@@ -365,7 +379,9 @@ class LoopScreen final : public DeferredDrawing {
   // shows.
   struct TabbedLine {
     std::uint32_t start;
+    std::uint32_t line;  // its index in the run
     int cells;
+    int widestUpTo;  // the most cells of the run's tabbed lines up to it
   };
   static constexpr int kRunsNoted = 32;
   NotedRun runs_[kRunsNoted];
@@ -378,6 +394,7 @@ class LoopScreen final : public DeferredDrawing {
     int cells;
     int width;
     std::uint8_t attribute;
+    std::uint64_t stamp;  // when it was drawn, as the parts' are
   };
   std::vector<WideLine> wideLines_;
   std::string runBytes_[kRunsNoted];

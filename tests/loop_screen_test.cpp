@@ -240,6 +240,15 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
       counted(std::vector<std::string>(10, std::string(75, 'r')));
       counted({std::string(10, '\t') + "zzzzzz"});
       look();
+      // the frame drawn between such lines, over whose cells its sides
+      // stand: the older shows where the frame leaves it, the newer over it
+      for (int turn = 0; turn < 2; ++turn) {
+        counted({std::string(10, '\t') + "zz\tzz", "next"});
+        screen.Frame();
+        DrawFrame(full.console);
+        counted({std::string(9, '\t') + std::string(15, 'w'), std::string(9, '\t') + std::string(12, 'v')});
+        if (turn == 1) look();
+      }
       // lines that run on past the next row, each after one that runs into
       // it, on every row
       std::vector<std::string> pairs;
