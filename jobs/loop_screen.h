@@ -383,7 +383,7 @@ class LoopScreen final : public DeferredDrawing {
     int cells;
     int widestUpTo;  // the most cells of the run's tabbed lines up to it
   };
-  static constexpr int kRunsNoted = 32;
+  static constexpr int kRunsNoted = 128;
   NotedRun runs_[kRunsNoted];
   // The lines kept whose tabs' blanks run past their rows, in their order,
   // but those that a later one on the same row writes over: each to be
