@@ -115,81 +115,6 @@ std::size_t CellsOfTabbedLine(std::string_view bytes, std::size_t start, std::si
   return text;
 }
 
-// The lines of `bytes` (each ended by a 10) that hold a tab, in their
-// order: the tabs and the 10s are found 64 bytes at a time, and the line of
-// each tab follows from their bits alone but where it runs on past them.
-class TabbedLines {
- public:
-  explicit TabbedLines(std::string_view bytes) : data_(bytes.data()), size_(bytes.size()) { Load(); }
-  // The next line that holds a tab: where it starts, its first tab, its 10,
-  // and how many lines come before it; false when none is left.
-  bool Next(std::size_t& start, std::size_t& firstTab, std::size_t& end, std::size_t& index) {
-    while (tabs_ == 0) {
-      if (tens_ != 0) lineStart_ = base_ + 64 - static_cast<std::size_t>(__builtin_clzll(tens_));
-      tensBefore_ += BitsSet(allTens_);
-      base_ += 64;
-      if (base_ >= size_) return false;
-      Load();
-    }
-    const int tab = __builtin_ctzll(tabs_);
-    const std::uint64_t below = (std::uint64_t{1} << tab) - 1;
-    const std::uint64_t before = tens_ & below;
-    start = before != 0 ? base_ + 64 - static_cast<std::size_t>(__builtin_clzll(before)) : lineStart_;
-    firstTab = base_ + static_cast<std::size_t>(tab);
-    index = tensBefore_ + BitsSet(allTens_ & below);
-    const std::uint64_t after = tens_ & ~below & ~(std::uint64_t{1} << tab);
-    if (after != 0) {
-      end = base_ + static_cast<std::size_t>(__builtin_ctzll(after));
-      tabs_ &= ~((std::uint64_t{2} << (end - base_)) - 1);  // (2 << 63 is 0: none left)
-      return true;
-    }
-    // the line ends further on, after bytes without a 10: the bits from
-    // its end on
-    end = static_cast<std::size_t>(static_cast<const char*>(std::memchr(data_ + base_ + 64, '\n', size_ - base_ - 64)) -
-                                   data_);
-    tensBefore_ += BitsSet(allTens_);
-    base_ = end & ~std::size_t{63};
-    Load();
-    const std::uint64_t past = ~((std::uint64_t{2} << (end - base_)) - 1);
-    tabs_ &= past;
-    tens_ &= past;
-    lineStart_ = end + 1;
-    return true;
-  }
-
- private:
-  // (a line's 10 is one of few in 64 bytes: they are counted one by one,
-  // where a processor without a popcount instruction would take a call)
-  static std::size_t BitsSet(std::uint64_t bits) {
-    std::size_t count = 0;
-    for (; bits != 0; bits &= bits - 1) ++count;
-    return count;
-  }
-  // The bits of the 64 bytes from base_ (bytes past the end are none).
-  void Load() {
-    if (size_ - base_ >= 64) {
-      tabs_ = ByteBits64(data_ + base_, '\t');
-      tens_ = allTens_ = ByteBits64(data_ + base_, '\n');
-      return;
-    }
-    char last[64] = {};
-    std::memcpy(last, data_ + base_, size_ - base_);
-    tabs_ = ByteBits64(last, '\t');
-    tens_ = allTens_ = ByteBits64(last, '\n');
-  }
-
-  const char* data_;
-  std::size_t size_;
-  std::size_t base_ = 0;
-  // of the 64 bytes from base_: the tabs not yet given, the 10s after the
-  // last line given, and all their 10s
-  std::uint64_t tabs_ = 0;
-  std::uint64_t tens_ = 0;
-  std::uint64_t allTens_ = 0;
-  std::size_t lineStart_ = 0;   // where the line that runs into base_ starts
-  std::size_t tensBefore_ = 0;  // the 10s before base_
-};
-
 // The lines of `bytes`, each ended by a 10, from the last back: their 10s
 // are found 64 bytes at a time, and the lines of each 64 bytes follow from
 // their bits alone.
@@ -451,8 +376,7 @@ void LoopScreen::PanelCounted(const CountedLines& counted, int width, PanelVaria
 
 void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed formFeeds, int width,
                                  PanelVariant variant, std::int16_t& previewRow) {
-  const char* data = counted.bytes.data();
-  const std::size_t size = counted.bytes.size();
+  const std::string_view bytes = counted.bytes;
   const bool anyFormFeed = counted.formFeeds > 0;
   const bool blanks = anyFormFeed && formFeeds == CountedFormFeed::Blank;
   const bool breaks = anyFormFeed && formFeeds == CountedFormFeed::Break;
@@ -461,42 +385,47 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
   std::size_t from = 0;      // where the lines not yet kept start
   std::size_t fromLine = 0;  // and how many lines come before them
   int cells = width;
-  TabbedLines tabbedLines(counted.bytes);
-  std::size_t start = 0;
-  std::size_t firstTab = 0;
-  std::size_t end = 0;
-  std::size_t index = 0;
-  while (tabbedLines.Next(start, firstTab, end, index)) {
-    if (firstTab - start >= shownBytes) continue;  // past the bytes shown
-    const std::size_t stop = end > start && data[end - 1] == '\r' ? end - 1 : end;
-    const std::string_view text(data + start, stop - start);
+  // the line from `start` up to its 13 10 or 10, found no further than
+  // the bytes shown and the 13 10 after them unless `whole`
+  const auto lineAt = [&](std::size_t start, bool whole) {
+    const std::string_view rest = bytes.substr(start, whole ? std::string_view::npos : shownBytes + 2);
+    std::string_view text = rest.substr(0, rest.find('\n'));
+    if (text.size() < rest.size() && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+    return text;
+  };
+  for (std::size_t t = 0; t < counted.tabbedCount; ++t) {
+    const CountedTab& tabbed = counted.tabbed[t];
+    if (tabbed.firstTab >= shownBytes) continue;  // past the bytes shown
+    const std::size_t start = tabbed.start;
+    std::string_view text = lineAt(start, anyFormFeed);
     if (breaks && HoldsFormFeed(text)) continue;  // shows nothing
-    const std::size_t lineCells = CellsOfTabbedLine(counted.bytes, start, std::min(text.size(), shownBytes));
+    const std::size_t lineCells = CellsOfTabbedLine(bytes, start, std::min(text.size(), shownBytes));
     if (lineCells <= kRowCells) {
       const int n = static_cast<int>(lineCells);
       tabbedScratch_.push_back(
-          TabbedLine{static_cast<std::uint32_t>(start - from), static_cast<std::uint32_t>(index - fromLine), n, 0});
+          TabbedLine{static_cast<std::uint32_t>(start - from), static_cast<std::uint32_t>(tabbed.line - fromLine), n, 0});
       cells = std::max(cells, n);
       continue;
     }
     // its blanks run past the row: it is shown at once, after the lines
     // before it
     if (start > from) {
-      NoteCounted(std::string_view(data + from, start - from), index - fromLine, formFeeds, anyFormFeed, cells, width,
+      NoteCounted(bytes.substr(from, start - from), tabbed.line - fromLine, formFeeds, anyFormFeed, cells, width,
                   variant, previewRow);
     }
+    text = lineAt(start, true);
     SourceLine line{text, false, false, {}};
     if (blanks && HoldsFormFeed(text)) {
       std::string& copy = line.Own();
       FormFeedsToBlanks(copy.data(), copy.size());
     }
     StepPanel(variant, previewRow, [&](int row) { ShowWideAt(row, line, lineCells, width, variant); });
-    from = end + 1;
-    fromLine = index + 1;
+    from = static_cast<std::size_t>(bytes.find('\n', start)) + 1;
+    fromLine = tabbed.line + 1;
     cells = width;
   }
-  if (from < size) {
-    NoteCounted(counted.bytes.substr(from), counted.lines - fromLine, formFeeds, anyFormFeed, cells, width, variant,
+  if (from < bytes.size()) {
+    NoteCounted(bytes.substr(from), counted.lines - fromLine, formFeeds, anyFormFeed, cells, width, variant,
                 previewRow);
   }
 }

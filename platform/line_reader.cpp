@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -59,10 +60,35 @@ EndBits EndBitsBy16(const char* at) { return {ByteBits64(at, 10), ByteBits64(at,
 // past them. Into `counted`: how many form feeds they hold, how many of
 // the lines hold one or more, and whether one may hold a tab. (TakeLines finds
 // its lines' ends and stops in the same masks.)
+// Of 64 bytes from `base`: the lines that hold one of the tabs `tabBits`
+// (none before the open line, which starts at `lineStart`), each once, into
+// `tabbed`: where it starts in the data, its index (`lines` end before
+// these bytes, whose ends are `ends`), and its first tab. A line whose tab
+// came in bytes before is there already.
+[[gnu::always_inline]] inline void NoteTabbedLines(std::uint64_t tabBits, std::uint64_t ends, std::size_t base,
+                                                   std::size_t lineStart, std::size_t lines,
+                                                   std::vector<CountedTab>& tabbed) {
+  while (tabBits != 0) {
+    const int tab = __builtin_ctzll(tabBits);
+    const std::uint64_t endsBefore = ends & ((std::uint64_t{1} << tab) - 1);
+    const auto index = static_cast<std::uint32_t>(lines + static_cast<std::size_t>(__builtin_popcountll(endsBefore)));
+    const std::size_t start =
+        endsBefore != 0 ? base + 64 - static_cast<std::size_t>(__builtin_clzll(endsBefore)) : lineStart;
+    if (tabbed.empty() || tabbed.back().line != index) {
+      tabbed.push_back(CountedTab{static_cast<std::uint32_t>(start), index,
+                                  static_cast<std::uint32_t>(base + static_cast<std::size_t>(tab) - start)});
+    }
+    // the line's other tabs are passed: the next tab is in a later line
+    const std::uint64_t endsAfter = ends & ~endsBefore;
+    if (endsAfter == 0) return;
+    tabBits &= ~((std::uint64_t{2} << __builtin_ctzll(endsAfter)) - 1);  // (2 << 63 is 0: none left)
+  }
+}
+
 template <EndBits (*Bits)(const char*)>
 [[gnu::always_inline]] inline std::size_t CountLines(const char* data, std::size_t& startOut, bool linuxText,
                                                      std::size_t longest, CountLimits limits,
-                                                     CountedLines& counted) {
+                                                     CountedLines& counted, std::vector<CountedTab>& tabbed) {
   if (limits.lines == 0) return 0;
   // (in a register: a byte of the data might be the caller's, as far as the
   // compiler knows, so that a start moved through the reference would be
@@ -93,7 +119,13 @@ template <EndBits (*Bits)(const char*)>
       // tabs are counted over (told as may be: one may lie in a line that
       // the count then stops before)
       const std::uint64_t tabBits = ByteBits64(data + base, '\t') & from;
-      if (tabBits != 0) counted.tabs = true;
+      if (tabBits != 0) {
+        counted.tabs = true;
+        // (bytes that the loop below broke off at are looked at again here:
+        // the lines after the open one that it noted are not yet counted)
+        while (!tabbed.empty() && tabbed.back().line > lines) tabbed.pop_back();
+        NoteTabbedLines(tabBits, bits.feeds & from, base, start, lines, tabbed);
+      }
       other &= ~tabBits;
     }
     if (other != 0 && limits.formFeeds > feedsPassed) {
@@ -146,9 +178,9 @@ template <EndBits (*Bits)(const char*)>
     base += 64;
     from = ~std::uint64_t{0};
     // Then, while 64 bytes hold nothing that stops the count, their ends
-    // are counted (tabs among them); a line is measured only when it may be
-    // too long. (A line with form feeds is ended above, where they are
-    // counted.)
+    // are counted (tabs among them, their lines noted); a line is measured
+    // only when it may be too long. (A line with form feeds is ended above,
+    // where they are counted.)
     for (; feedsAfter == 0 && byteEnd - base >= 64; base += 64) {
       const EndBits whole = Bits(data + base);
       std::uint64_t odd = whole.controls & ~whole.feeds;
@@ -159,8 +191,10 @@ template <EndBits (*Bits)(const char*)>
       }
       if (odd != 0) {
         // (tabs are counted over; a lost end's bit may fall on a tab)
-        if ((odd & ~ByteBits64(data + base, '\t')) != 0) break;
+        const std::uint64_t tabBits = ByteBits64(data + base, '\t');
+        if ((odd & ~tabBits) != 0) break;
         counted.tabs = true;
+        NoteTabbedLines(tabBits, whole.feeds, base, start, lines, tabbed);
       }
       const auto wholeCount = static_cast<std::size_t>(__builtin_popcountll(whole.feeds));
       if (lost != 0 || wholeCount >= limits.lines - lines) break;
@@ -173,29 +207,31 @@ template <EndBits (*Bits)(const char*)>
       crBefore = whole.crs >> 63;
     }
   }
+  // (a line that the count stopped in is not counted)
+  while (!tabbed.empty() && tabbed.back().line >= lines) tabbed.pop_back();
   startOut = start;
   return lines;
 }
 
 std::size_t CountLinesBy16(const char* data, std::size_t& start, bool linuxText, std::size_t longest,
-                           CountLimits limits, CountedLines& counted) {
+                           CountLimits limits, CountedLines& counted, std::vector<CountedTab>& tabbed) {
   // (each kind of end in a copy of its own, which looks at no 13 in Linux text)
-  return linuxText ? CountLines<EndBitsBy16>(data, start, true, longest, limits, counted)
-                   : CountLines<EndBitsBy16>(data, start, false, longest, limits, counted);
+  return linuxText ? CountLines<EndBitsBy16>(data, start, true, longest, limits, counted, tabbed)
+                   : CountLines<EndBitsBy16>(data, start, false, longest, limits, counted, tabbed);
 }
 
 #if defined(__SSE2__)
 [[gnu::target("avx2")]] std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText,
                                                     std::size_t longest, CountLimits limits,
-                                                    CountedLines& counted) {
-  return linuxText ? CountLines<EndBitsBy32>(data, start, true, longest, limits, counted)
-                   : CountLines<EndBitsBy32>(data, start, false, longest, limits, counted);
+                                                    CountedLines& counted, std::vector<CountedTab>& tabbed) {
+  return linuxText ? CountLines<EndBitsBy32>(data, start, true, longest, limits, counted, tabbed)
+                   : CountLines<EndBitsBy32>(data, start, false, longest, limits, counted, tabbed);
 }
 bool Has32ByteCompares() { return __builtin_cpu_supports("avx2"); }
 #else
 std::size_t CountLinesBy32(const char* data, std::size_t& start, bool linuxText, std::size_t longest,
-                           CountLimits limits, CountedLines& counted) {
-  return CountLinesBy16(data, start, linuxText, longest, limits, counted);
+                           CountLimits limits, CountedLines& counted, std::vector<CountedTab>& tabbed) {
+  return CountLinesBy16(data, start, linuxText, longest, limits, counted, tabbed);
 }
 bool Has32ByteCompares() { return false; }
 #endif
@@ -596,9 +632,14 @@ CountedLines LineReader::CountRun(CountLimits limits) {
   const std::size_t first = pos_;
   CountedLines counted;
   counted.utf8 = utf8Text_;
-  counted.lines = wide_ ? CountLinesBy32(data_, pos_, linuxText, longest, limits, counted)
-                        : CountLinesBy16(data_, pos_, linuxText, longest, limits, counted);
+  tabbed_.clear();
+  counted.lines = wide_ ? CountLinesBy32(data_, pos_, linuxText, longest, limits, counted, tabbed_)
+                        : CountLinesBy16(data_, pos_, linuxText, longest, limits, counted, tabbed_);
   counted.bytes = std::string_view(data_ + first, pos_ - first);
+  // (the lines' starts from the counted bytes' start)
+  for (CountedTab& tabbed : tabbed_) tabbed.start -= static_cast<std::uint32_t>(first);
+  counted.tabbed = tabbed_.data();
+  counted.tabbedCount = tabbed_.size();
   return counted;
 }
 

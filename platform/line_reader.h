@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/source_line.h"
 
@@ -217,6 +218,8 @@ class LineReader {
   std::unique_ptr<std::uint32_t[]> runLengths_;
   std::size_t runRoom_ = 0;
   std::size_t runRoomTaken_ = 0;
+  // the tabbed lines of the last lines counted
+  std::vector<CountedTab> tabbed_;
   RunKeeper* keeper_ = nullptr;
   // The byte that ends most lines: 13, or 10 in a Linux text file.
   char quickEnd_ = kCr;

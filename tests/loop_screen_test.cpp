@@ -16,6 +16,7 @@
 
 #include "jobs/frame.h"
 #include "jobs/job_screen.h"
+#include "tests/support/counted_tabs.h"
 #include "tests/support/scripted_console.h"
 
 namespace folimatic {
@@ -190,8 +191,9 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
         screen.PanelRun(LineRun{bytes, starts.data(), lengths.data(), lines.size(), false, anyTab}, 70, variant,
                         quickRow);
       } else {
-        screen.PanelCounted(CountedLines{bytes, lines.size(), false, anyTab, formFeeds}, 70, variant, quickRow,
-                            breaks ? CountedFormFeed::Break : CountedFormFeed::Blank);
+        const std::vector<CountedTab> tabbed = testing::CountedTabsOf(bytes);
+        screen.PanelCounted(testing::WithTabbed(CountedLines{bytes, lines.size(), false, anyTab, formFeeds}, tabbed),
+                            70, variant, quickRow, breaks ? CountedFormFeed::Break : CountedFormFeed::Blank);
       }
       for (std::string line : lines) {
         const bool isBreak = breaks && line.find('\f') != std::string::npos;

@@ -13,6 +13,7 @@
 #include "platform/line_reader.h"
 #include "platform/utf8_text.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/support/counted_tabs.h"
 
 namespace {
 
@@ -123,6 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(lines == counted.lines && lineStart == counted.bytes.size() && formFeeds == counted.formFeeds);
       FUZZ_CHECK(formFeedLines == counted.formFeedLines);
       FUZZ_CHECK(counted.tabs || counted.bytes.find('\t') == std::string_view::npos);
+      // and the lines that hold a tab, each once, where it starts and its first tab
+      const std::vector<folimatic::CountedTab> tabbed = folimatic::testing::CountedTabsOf(counted.bytes);
+      FUZZ_CHECK(counted.tabbedCount == tabbed.size());
+      for (std::size_t i = 0; i < tabbed.size() && i < counted.tabbedCount; ++i) {
+        const folimatic::CountedTab& told = counted.tabbed[i];
+        FUZZ_CHECK(told.start == tabbed[i].start && told.line == tabbed[i].line && told.firstTab == tabbed[i].firstTab);
+      }
       at += counted.bytes.size();
       if (counted.lines > 0) {
         lineSoFar.clear();

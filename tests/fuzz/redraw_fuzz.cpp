@@ -16,6 +16,7 @@
 #include "jobs/page_rules.h"
 #include "platform/source_line.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/support/counted_tabs.h"
 #include "tests/support/scripted_console.h"
 
 namespace {
@@ -136,8 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           const bool anyTab = text.find('\t') != std::string::npos;
           const folimatic::LineRun run{text, starts.data(), lengths.data(), lengths.size(), false, anyTab, utf8Source};
           if (kind & 0x01) {
-            loop.PanelCounted(folimatic::CountedLines{text, run.lines, utf8Source, anyTab, formFeeds}, width,
-                              variant, quickRow,
+            const std::vector<folimatic::CountedTab> tabbed = folimatic::testing::CountedTabsOf(text);
+            loop.PanelCounted(folimatic::testing::WithTabbed(
+                                  folimatic::CountedLines{text, run.lines, utf8Source, anyTab, formFeeds}, tabbed),
+                              width, variant, quickRow,
                               breaks ? folimatic::CountedFormFeed::Break : folimatic::CountedFormFeed::Blank);
             for (std::size_t i = 0; i < run.lines; ++i) {
               std::string shown(run.Line(i));
