@@ -157,11 +157,14 @@ class Screen:
         self.row = self.column = 1
         self.unparsed = b""
 
-    def parse(self, chunk):
+    def parse(self, chunk, texts=()):
         """Lays the chunk into the cells (a character of more than one byte
-        takes one cell; the texts looked for are ASCII)."""
+        takes one cell; the texts looked for are ASCII); whether one of
+        `texts` showed in a row as it was written (a chunk may bring a
+        screen and the next that draws over it)."""
         data = self.unparsed + chunk
         end = 0
+        found = False
         for piece in TERMINAL_PIECES.finditer(data):
             if piece.group(2):
                 final, numbers = piece.group(2), piece.group(1).split(b";")
@@ -186,12 +189,11 @@ class Screen:
                         self.row, self.column = min(self.row + 1, 25), 1
                     self.rows[self.row - 1][self.column - 1] = byte if byte < 0x80 else ord("?")
                     self.column += 1
+                found = found or any(text in self.rows[self.row - 1] for text in texts)
             end = piece.end()
         # an escape sequence cut at the chunk's end waits for the rest
         self.unparsed = data[end:]
-
-    def shows(self, text):
-        return any(text in row for row in self.rows)
+        return found
 
     def read(self, timeout):
         """One chunk (or None after the timeout); the tail keeps the last bytes."""
@@ -223,8 +225,7 @@ class Screen:
                 continue
             arrived = time.monotonic()
             window = window[-max(map(len, texts)):] + chunk
-            self.parse(chunk)
-            if any(each in window or self.shows(each) for each in texts):
+            if self.parse(chunk, texts) or any(each in window for each in texts):
                 return arrived
         return None
 
