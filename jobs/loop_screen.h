@@ -46,9 +46,9 @@ struct RangeText {
 // first and that line at once, so that its acts fall where they would; a
 // line whose tabs' blanks run past its row onto the next is drawn on
 // catching up, in order with the others such, before the panel's rows:
-// what it writes past them only such lines write (and the frame, which is
-// drawn first if noted before it), and the rows' copies take it as they
-// take every line.
+// what it writes past them only such lines write (and the frame: where it
+// meets those noted after it, they are written again after it), and the
+// rows' copies take it as they take every line.
 //
 // Why it is right: the panel's rows (11 to 20, columns 5 to 74) are written
 // by nothing else while the lines go by, so a row ends up as its lines laid
