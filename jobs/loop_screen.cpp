@@ -78,32 +78,49 @@ std::optional<std::string_view> CountedCells(std::string_view text, bool blanks,
   return WithTabsAsBlanks(text, into, room);
 }
 
-// How many cells the first `length` bytes (no more than a few rows' worth)
+// How many cells the first `shown` bytes (no more than a few rows' worth)
 // of a line at `start` in `bytes` show, with its tabs as the blanks up to
-// the next tab stop (as WithTabsAsBlanks makes them). The tabs are found 64
-// bytes at a time, read past the line where `bytes` goes on.
-std::size_t CellsOfTabbedLine(std::string_view bytes, std::size_t start, std::size_t length) {
+// the next tab stop (as WithTabsAsBlanks makes them); with kFindEnd, of
+// those before its end (a 10, or 13 10), found with them. Its tabs are
+// found 64 bytes at a time, read past the line where `bytes` goes on.
+template <bool kFindEnd>
+std::size_t CellsOfTabbedLine(std::string_view bytes, std::size_t start, std::size_t shown) {
   std::size_t cells = 0;
   std::size_t counted = 0;  // of the line's bytes
-  for (std::size_t base = 0; base < length; base += 64) {
+  for (std::size_t base = 0; base < shown; base += 64) {
     const char* at = bytes.data() + start + base;
     std::uint64_t tabs = 0;
+    std::uint64_t tens = 0;
     if (bytes.size() - start - base >= 64) {
       tabs = ByteBits64(at, '\t');
+      if (kFindEnd) tens = ByteBits64(at, '\n');
     } else {
       char last[64] = {};
-      std::memcpy(last, at, bytes.size() - start - base);
+      const std::size_t rest = bytes.size() - start - base;
+      std::memcpy(last, at, rest);
+      last[rest] = '\n';
       tabs = ByteBits64(last, '\t');
+      if (kFindEnd) tens = ByteBits64(last, '\n');
     }
-    if (length - base < 64) tabs &= (std::uint64_t{1} << (length - base)) - 1;
+    std::size_t stop = shown;
+    if (kFindEnd && tens != 0) {
+      const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(tens));
+      stop = std::min(shown, end > 0 && bytes[start + end - 1] == '\r' ? end - 1 : end);
+    }
+    if (stop <= base) {
+      tabs = 0;  // (its 13 ended the bytes before)
+    } else if (stop - base < 64) {
+      tabs &= (std::uint64_t{1} << (stop - base)) - 1;
+    }
     for (; tabs != 0; tabs &= tabs - 1) {
       const std::size_t tab = base + static_cast<std::size_t>(__builtin_ctzll(tabs));
       cells += tab - counted;
       cells += TabBlanks(cells);
       counted = tab + 1;
     }
+    if (stop < base + 64) return cells + stop - counted;
   }
-  return cells + length - counted;
+  return cells + shown - counted;
 }
 
 // The first of the counted lines in `rest`, without its end, taken off it.
@@ -316,7 +333,7 @@ void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant varia
     at = run.starts[i + 1];
     if (offset - run.starts[i] >= shownBytes) continue;
     const std::size_t lineCells =
-        CellsOfTabbedLine(run.text, run.starts[i], std::min(static_cast<std::size_t>(run.lengths[i]), shownBytes));
+        CellsOfTabbedLine<false>(run.text, run.starts[i], std::min(static_cast<std::size_t>(run.lengths[i]), shownBytes));
     if (lineCells <= kRowCells) {
       const int n = static_cast<int>(lineCells);
       const auto line = static_cast<std::uint32_t>(i - from);
@@ -385,21 +402,18 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
   std::size_t from = 0;      // where the lines not yet kept start
   std::size_t fromLine = 0;  // and how many lines come before them
   int cells = width;
-  // the line from `start` up to its 13 10 or 10, found no further than
-  // the bytes shown and the 13 10 after them unless `whole`
-  const auto lineAt = [&](std::size_t start, bool whole) {
-    const std::string_view rest = bytes.substr(start, whole ? std::string_view::npos : shownBytes + 2);
-    std::string_view text = rest.substr(0, rest.find('\n'));
-    if (text.size() < rest.size() && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+  // the line from `start` up to its 13 10 or 10
+  const auto lineAt = [&](std::size_t start) {
+    std::string_view text = bytes.substr(start, bytes.find('\n', start) - start);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     return text;
   };
   for (std::size_t t = 0; t < counted.tabbedCount; ++t) {
     const CountedTab& tabbed = counted.tabbed[t];
     if (tabbed.firstTab >= shownBytes) continue;  // past the bytes shown
     const std::size_t start = tabbed.start;
-    std::string_view text = lineAt(start, anyFormFeed);
-    if (breaks && HoldsFormFeed(text)) continue;  // shows nothing
-    const std::size_t lineCells = CellsOfTabbedLine(bytes, start, std::min(text.size(), shownBytes));
+    if (breaks && HoldsFormFeed(lineAt(start))) continue;  // shows nothing
+    const std::size_t lineCells = CellsOfTabbedLine<true>(bytes, start, shownBytes);
     if (lineCells <= kRowCells) {
       const int n = static_cast<int>(lineCells);
       tabbedScratch_.push_back(
@@ -413,7 +427,7 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
       NoteCounted(bytes.substr(from, start - from), tabbed.line - fromLine, formFeeds, anyFormFeed, cells, width,
                   variant, previewRow);
     }
-    text = lineAt(start, true);
+    const std::string_view text = lineAt(start);
     SourceLine line{text, false, false, {}};
     if (blanks && HoldsFormFeed(text)) {
       std::string& copy = line.Own();
