@@ -332,8 +332,8 @@ void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant varia
     while (run.starts[i + 1] <= offset) ++i;
     at = run.starts[i + 1];
     if (offset - run.starts[i] >= shownBytes) continue;
-    const std::size_t lineCells =
-        CellsOfTabbedLine<false>(run.text, run.starts[i], std::min(static_cast<std::size_t>(run.lengths[i]), shownBytes));
+    const std::size_t shown = std::min(static_cast<std::size_t>(run.lengths[i]), shownBytes);
+    const std::size_t lineCells = CellsOfTabbedLine<false>(run.text, run.starts[i], shown);
     if (lineCells <= kRowCells) {
       const int n = static_cast<int>(lineCells);
       const auto line = static_cast<std::uint32_t>(i - from);
@@ -416,8 +416,8 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
     const std::size_t lineCells = CellsOfTabbedLine<true>(bytes, start, shownBytes);
     if (lineCells <= kRowCells) {
       const int n = static_cast<int>(lineCells);
-      tabbedScratch_.push_back(
-          TabbedLine{static_cast<std::uint32_t>(start - from), static_cast<std::uint32_t>(tabbed.line - fromLine), n, 0});
+      const auto line = static_cast<std::uint32_t>(tabbed.line - fromLine);
+      tabbedScratch_.push_back(TabbedLine{static_cast<std::uint32_t>(start - from), line, n, 0});
       cells = std::max(cells, n);
       continue;
     }
@@ -484,7 +484,8 @@ void LoopScreen::DrawWideLinesPastFrame(std::uint64_t frameStamp) {
     const std::optional<std::string_view> shown = WithTabsAsBlanks(wide.text, cells, sizeof cells);
     if (!shown || shown->size() <= kRowCells) continue;
     constexpr std::size_t kNextRow = kColumns - kPanelColumn + 1;  // its first cell
-    const std::size_t end = wide.row == kLastPreviewRow ? shown->size() : std::min(shown->size(), kNextRow + kPanelColumn - 1);
+    const std::size_t end =
+        wide.row == kLastPreviewRow ? shown->size() : std::min(shown->size(), kNextRow + kPanelColumn - 1);
     console_.SetAttribute(wide.attribute);
     console_.MoveCursor(wide.row, kPanelColumn + kRowCells);
     console_.WritePlainText(shown->substr(kRowCells, std::min(end, kNextRow) - kRowCells), Ending::SameLine);

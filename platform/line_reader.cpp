@@ -55,11 +55,6 @@ EndBits EndBitsBy16(const char* at) { return {ByteBits64(at, 10), ByteBits64(at,
 }
 #endif
 
-// The lines counted from `start` in `data` as CountRun counts them, 64
-// bytes at a time, none longer than `longest` (64 or more); `start` moves
-// past them. Into `counted`: how many form feeds they hold, how many of
-// the lines hold one or more, and whether one may hold a tab. (TakeLines finds
-// its lines' ends and stops in the same masks.)
 // Of 64 bytes from `base`: the lines that hold one of the tabs `tabBits`
 // (none before the open line, which starts at `lineStart`), each once, into
 // `tabbed`: where it starts in the data, its index (`lines` end before
@@ -85,6 +80,12 @@ EndBits EndBitsBy16(const char* at) { return {ByteBits64(at, 10), ByteBits64(at,
   }
 }
 
+// The lines counted from `start` in `data` as CountRun counts them, 64
+// bytes at a time, none longer than `longest` (64 or more); `start` moves
+// past them. Into `counted`: how many form feeds they hold, how many of
+// the lines hold one or more, and whether one may hold a tab; into
+// `tabbed`, the lines that hold one (their starts in `data`). (TakeLines
+// finds its lines' ends and stops in the same masks.)
 template <EndBits (*Bits)(const char*)>
 [[gnu::always_inline]] inline std::size_t CountLines(const char* data, std::size_t& startOut, bool linuxText,
                                                      std::size_t longest, CountLimits limits,

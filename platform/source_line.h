@@ -72,10 +72,6 @@ struct LineRun {
   }
 };
 
-// Whole lines counted in one go, of bytes from 32 up, tabs and the form
-// feeds that CountLimits lets through: their bytes with their ends, as a new
-// file takes them (each ends in a 10, in a file of 13 10 ends after its 13).
-// The view stays as long as a run's would.
 // A counted line that holds a tab: where it starts in the counted bytes, its
 // index among the lines, and where its first tab stands in it.
 struct CountedTab {
@@ -84,6 +80,10 @@ struct CountedTab {
   std::uint32_t firstTab;
 };
 
+// Whole lines counted in one go, of bytes from 32 up, tabs and the form
+// feeds that CountLimits lets through: their bytes with their ends, as a new
+// file takes them (each ends in a 10, in a file of 13 10 ends after its 13).
+// The view stays as long as a run's would.
 struct CountedLines {
   std::string_view bytes;
   std::size_t lines = 0;
@@ -96,8 +96,8 @@ struct CountedLines {
   // them (see CountLimits); and how many of the lines hold one or more.
   std::size_t formFeeds = 0;
   std::size_t formFeedLines = 0;
-  // The lines that hold a tab, in their order (the reader's, as long as
-  // the bytes are; none when `tabs` is false).
+  // The lines that hold a tab, in their order (the reader's, until it
+  // counts again; none when `tabs` is false).
   const CountedTab* tabbed = nullptr;
   std::size_t tabbedCount = 0;
 };
