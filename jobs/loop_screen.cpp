@@ -123,12 +123,19 @@ std::size_t CellsOfTabbedLine(std::string_view bytes, std::size_t start, std::si
   return cells + shown - counted;
 }
 
+// The line of `bytes` from `start` to its 10 at `end`, without its 13 10
+// or 10; with `end` npos, the bytes from `start` on.
+[[gnu::always_inline]] inline std::string_view LineOf(std::string_view bytes, std::size_t start, std::size_t end) {
+  if (end == std::string_view::npos) return bytes.substr(start);
+  const std::size_t stop = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
+  return std::string_view(bytes.data() + start, stop - start);
+}
+
 // The first of the counted lines in `rest`, without its end, taken off it.
-[[gnu::always_inline]] inline std::string_view NextCountedLine(std::string_view& rest) {
+std::string_view NextCountedLine(std::string_view& rest) {
   const std::size_t end = rest.find('\n');
-  std::string_view text = rest.substr(0, end);
+  const std::string_view text = LineOf(rest, 0, end);
   rest.remove_prefix(end + 1);
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   return text;
 }
 
@@ -402,17 +409,11 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
   std::size_t from = 0;      // where the lines not yet kept start
   std::size_t fromLine = 0;  // and how many lines come before them
   int cells = width;
-  // the line from `start` up to its 13 10 or 10
-  const auto lineAt = [&](std::size_t start) {
-    std::string_view text = bytes.substr(start, bytes.find('\n', start) - start);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    return text;
-  };
   for (std::size_t t = 0; t < counted.tabbedCount; ++t) {
     const CountedTab& tabbed = counted.tabbed[t];
     if (tabbed.firstTab >= shownBytes) continue;  // past the bytes shown
     const std::size_t start = tabbed.start;
-    if (breaks && HoldsFormFeed(lineAt(start))) continue;  // shows nothing
+    if (breaks && HoldsFormFeed(LineOf(bytes, start, bytes.find('\n', start)))) continue;  // shows nothing
     const std::size_t lineCells = CellsOfTabbedLine<true>(bytes, start, shownBytes);
     if (lineCells <= kRowCells) {
       const int n = static_cast<int>(lineCells);
@@ -427,14 +428,15 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
       NoteCounted(bytes.substr(from, start - from), tabbed.line - fromLine, formFeeds, anyFormFeed, cells, width,
                   variant, previewRow);
     }
-    const std::string_view text = lineAt(start);
+    const std::size_t end = bytes.find('\n', start);
+    const std::string_view text = LineOf(bytes, start, end);
     SourceLine line{text, false, false, {}};
     if (blanks && HoldsFormFeed(text)) {
       std::string& copy = line.Own();
       FormFeedsToBlanks(copy.data(), copy.size());
     }
     StepPanel(variant, previewRow, [&](int row) { ShowWideAt(row, line, lineCells, width, variant); });
-    from = static_cast<std::size_t>(bytes.find('\n', start)) + 1;
+    from = end + 1;
     fromLine = tabbed.line + 1;
     cells = width;
   }
@@ -701,12 +703,9 @@ void LoopScreen::LayTabbedUnder(const NotedRun& noted, std::size_t count, int (&
 
 std::string_view LoopScreen::TabbedText(const NotedRun& noted, const TabbedLine& line) const {
   if (!noted.counted) return noted.run.Line(line.line);
-  // (a few bytes past those shown, and a 13 before its 10 taken off)
+  // (no further than a few bytes past those shown)
   const std::string_view head = noted.run.text.substr(line.start, static_cast<std::size_t>(runWidth_) + 2);
-  const std::size_t end = head.find('\n');
-  std::string_view text = head.substr(0, end);
-  if (end != std::string_view::npos && end > 0 && head[end - 1] == '\r') text.remove_suffix(1);
-  return text;
+  return LineOf(head, 0, head.find('\n'));
 }
 
 void LoopScreen::LayRunUnder(const NotedRun& noted, int row, int& covered) {
@@ -788,25 +787,24 @@ std::size_t LoopScreen::LayCountedUnder(int k, int (&covered)[kRowsOfPanel]) {
   LinesBack lines(bytes);
   std::size_t start = 0;
   std::size_t end = 0;
-  std::size_t stop = 0;
+  std::string_view text;
   int length = 0;
   bool lineTabbed = false;
   // (a row covered as far as the line reaches takes nothing of it)
   const auto layUnder = [&](int row) {
     if (length <= covered[row]) return;
     const bool wasOpen = covered[row] < width;
-    LayCountedLineUnder(noted, std::string_view(bytes.data() + start, stop - start), lineTabbed, length, rows_[row],
-                        covered[row]);
+    LayCountedLineUnder(noted, text, lineTabbed, length, rows_[row], covered[row]);
     if (wasOpen && covered[row] >= width) --open;
   };
   const auto measure = [&] {
-    stop = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
+    text = LineOf(bytes, start, end);
     lineTabbed = start == nextTabbed;
     if (lineTabbed) {
       length = tabbed[--tabbedLeft].cells;
       nextTabbed = tabbedLeft > 0 ? tabbed[tabbedLeft - 1].start : SIZE_MAX;
     } else {
-      length = static_cast<int>(std::min(stop - start, static_cast<std::size_t>(width)));
+      length = static_cast<int>(std::min(text.size(), static_cast<std::size_t>(width)));
     }
   };
   // A line is passed by its bytes alone where they are no more than its
@@ -894,10 +892,7 @@ void LoopScreen::FindUtf8Under(int k, int (&covered)[kRowsOfPanel], Utf8FoundRow
   LinesBack lines(bytes);
   std::size_t start = 0;
   std::size_t end = 0;
-  while (open > 0 && lines.Next(start, end)) {
-    const std::size_t stop = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
-    findAt(std::string_view(bytes.data() + start, stop - start));
-  }
+  while (open > 0 && lines.Next(start, end)) findAt(LineOf(bytes, start, end));
 }
 
 long long LastOfSameWidth(long long number) {
