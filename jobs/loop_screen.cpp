@@ -348,7 +348,7 @@ void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant varia
       cells = std::max(cells, n);
       continue;
     }
-    // its blanks run past the row: it is shown at once, after the lines
+    // its blanks run past the row: it is shown on its own, after the lines
     // before it
     keep(i);
     const SourceLine line = run.At(i);
@@ -422,7 +422,7 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
       cells = std::max(cells, n);
       continue;
     }
-    // its blanks run past the row: it is shown at once, after the lines
+    // its blanks run past the row: it is shown on its own, after the lines
     // before it
     if (start > from) {
       NoteCounted(bytes.substr(from, start - from), tabbed.line - fromLine, formFeeds, anyFormFeed, cells, width,

@@ -126,7 +126,8 @@ class LoopScreen final : public DeferredDrawing {
   void PanelRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow);
   // The same for lines counted in one go: kept as a run is, and found from
   // their end back only as far as what they leave showing. Their lines that
-  // hold a tab are found at once, with the cells they show.
+  // hold a tab (the reader tells which) are measured at once, with the
+  // cells they show.
   void PanelCounted(const CountedLines& counted, int width, PanelVariant variant, std::int16_t& previewRow,
                     CountedFormFeed formFeeds = CountedFormFeed::Blank);
   // Before the runs shown go: what they show is put into the panel's rows.
@@ -223,7 +224,7 @@ class LoopScreen final : public DeferredDrawing {
   // and the most cells one of its lines shows.
   void KeepTabbedLines(int cells);
   // Counted lines that hold tabs: each tabbed line's cells are found; a line
-  // whose blanks run past the row is shown on its own (at once), and the
+  // whose blanks run past the row is shown on its own (ShowWideAt), and the
   // lines on either side of it are kept as counted lines of their own.
   void NoteTabbedLines(const CountedLines& counted, CountedFormFeed formFeeds, int width, PanelVariant variant,
                        std::int16_t& previewRow);
@@ -295,7 +296,7 @@ class LoopScreen final : public DeferredDrawing {
   // A counted line whose tabs' blanks run past the row, `cells` wide, onto
   // the next: kept as a run of its own for the panel's rows, and drawn on
   // catching up for what it writes past them (drawn at once after all that
-  // is noted, when the frame may meet it or it runs on further).
+  // is noted, when it runs on further or UTF-8 lines are noted).
   void ShowWideAt(int row, const SourceLine& line, std::size_t cells, int width, PanelVariant variant);
   // What the wide lines drawn after the frame write where the frame, drawn
   // now, met them.
