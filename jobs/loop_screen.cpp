@@ -81,44 +81,36 @@ std::optional<std::string_view> CountedCells(std::string_view text, bool blanks,
 // How many cells the first `shown` bytes (no more than a few rows' worth)
 // of a line at `start` in `bytes` show, with its tabs as the blanks up to
 // the next tab stop (as WithTabsAsBlanks makes them); with kFindEnd, of
-// those before its end (a 10, or 13 10), found with them. Its tabs are
-// found 64 bytes at a time, read past the line where `bytes` goes on.
+// those before its end (a 10, or 13 10), found with them. Its first tab is
+// at `firstTab` (below `shown`): the bytes before it are plain. The rest is
+// looked at 64 bytes at a time, read past the line where `bytes` goes on:
+// the bytes below 32 of a line's are its tabs, its form feeds (a cell each,
+// shown as blanks) and its end.
 template <bool kFindEnd>
-std::size_t CellsOfTabbedLine(std::string_view bytes, std::size_t start, std::size_t shown) {
-  std::size_t cells = 0;
-  std::size_t counted = 0;  // of the line's bytes
-  for (std::size_t base = 0; base < shown; base += 64) {
+std::size_t CellsOfTabbedLine(std::string_view bytes, std::size_t start, std::size_t firstTab, std::size_t shown) {
+  std::size_t cells = firstTab + TabBlanks(firstTab);
+  std::size_t counted = firstTab + 1;  // of the line's bytes
+  for (std::size_t base = counted; base < shown; base += 64) {
     const char* at = bytes.data() + start + base;
-    std::uint64_t tabs = 0;
-    std::uint64_t tens = 0;
-    if (bytes.size() - start - base >= 64) {
-      tabs = ByteBits64(at, '\t');
-      if (kFindEnd) tens = ByteBits64(at, '\n');
-    } else {
-      char last[64] = {};
-      const std::size_t rest = bytes.size() - start - base;
-      std::memcpy(last, at, rest);
-      last[rest] = '\n';
-      tabs = ByteBits64(last, '\t');
-      if (kFindEnd) tens = ByteBits64(last, '\n');
+    char last[64];
+    if (bytes.size() - start - base < 64) {
+      // (a 0 past the bytes ends the line)
+      std::memset(last, 0, sizeof last);
+      std::memcpy(last, at, bytes.size() - start - base);
+      at = last;
     }
-    std::size_t stop = shown;
-    if (kFindEnd && tens != 0) {
-      const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(tens));
-      stop = std::min(shown, end > 0 && bytes[start + end - 1] == '\r' ? end - 1 : end);
+    std::uint64_t marks = ControlBits64(at);
+    if (shown - base < 64) marks &= (std::uint64_t{1} << (shown - base)) - 1;
+    for (; marks != 0; marks &= marks - 1) {
+      const auto i = static_cast<std::size_t>(__builtin_ctzll(marks));
+      if (at[i] == '\t') {
+        cells += base + i - counted;
+        cells += TabBlanks(cells);
+        counted = base + i + 1;
+      } else if (kFindEnd && at[i] != '\f') {
+        return cells + base + i - counted;
+      }
     }
-    if (stop <= base) {
-      tabs = 0;  // (its 13 ended the bytes before)
-    } else if (stop - base < 64) {
-      tabs &= (std::uint64_t{1} << (stop - base)) - 1;
-    }
-    for (; tabs != 0; tabs &= tabs - 1) {
-      const std::size_t tab = base + static_cast<std::size_t>(__builtin_ctzll(tabs));
-      cells += tab - counted;
-      cells += TabBlanks(cells);
-      counted = tab + 1;
-    }
-    if (stop < base + 64) return cells + stop - counted;
   }
   return cells + shown - counted;
 }
@@ -340,7 +332,7 @@ void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant varia
     at = run.starts[i + 1];
     if (offset - run.starts[i] >= shownBytes) continue;
     const std::size_t shown = std::min(static_cast<std::size_t>(run.lengths[i]), shownBytes);
-    const std::size_t lineCells = CellsOfTabbedLine<false>(run.text, run.starts[i], shown);
+    const std::size_t lineCells = CellsOfTabbedLine<false>(run.text, run.starts[i], offset - run.starts[i], shown);
     if (lineCells <= kRowCells) {
       const int n = static_cast<int>(lineCells);
       const auto line = static_cast<std::uint32_t>(i - from);
@@ -414,7 +406,7 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
     if (tabbed.firstTab >= shownBytes) continue;  // past the bytes shown
     const std::size_t start = tabbed.start;
     if (breaks && HoldsFormFeed(LineOf(bytes, start, bytes.find('\n', start)))) continue;  // shows nothing
-    const std::size_t lineCells = CellsOfTabbedLine<true>(bytes, start, shownBytes);
+    const std::size_t lineCells = CellsOfTabbedLine<true>(bytes, start, tabbed.firstTab, shownBytes);
     if (lineCells <= kRowCells) {
       const int n = static_cast<int>(lineCells);
       const auto line = static_cast<std::uint32_t>(tabbed.line - fromLine);
