@@ -60,6 +60,37 @@ inline std::size_t FirstNonAsciiByte(const char* text, std::size_t size) {
   return i;
 }
 
+// How many of text[0, size) are `byte`.
+inline std::size_t CountOfByte(const char* text, std::size_t size, char byte) {
+#if defined(__SSE2__)
+  if (size >= 16) {
+    // each byte found is a 1 in its lane, the lanes summed at once (with
+    // no popcount instruction to count on)
+    const __m128i wanted = _mm_set1_epi8(byte);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    const auto add = [&](const char* at, __m128i mask) {
+      const __m128i found = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted), mask);
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_sub_epi8(zero, found), zero));
+    };
+    const __m128i all = _mm_set1_epi8(-1);
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) add(text + i, all);
+    if (i < size) {
+      // the last bytes, in the sixteen that end the text: only the lanes
+      // of those not yet counted
+      static constexpr char kLast[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+      add(text + size - 16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLast + (size - i))));
+    }
+    return static_cast<std::size_t>(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < size; ++i) count += text[i] == byte ? 1 : 0;
+  return count;
+}
+
 // Makes each form feed (12) of at[0, size) a blank; how many there were.
 inline int FormFeedsToBlanks(char* at, std::size_t size) {
   int count = 0;

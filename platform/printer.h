@@ -116,10 +116,9 @@ class PrinterLayout {
   // Put("", NextZone) when `zoned`, for the common case: from the start of
   // a line, each line shorter than a printer's line, `out` has room for it
   // and stays below `limit` bytes with it; how many lines, the first that
-  // is not so left for Put. A line of a run's with `tabs` ends where its
-  // bytes tell only while they end short of the printer's line: one that
-  // reaches it is left for Put too; of a run's with `utf8`, one of 80
-  // characters or more.
+  // is not so left for Put. A line that holds a tab (which takes no column)
+  // is taken only while its columns end short of the printer's line, and
+  // of a run's with `utf8`, one of fewer than 80 characters.
   std::size_t PutLinesQuickly(const LineRun& run, bool zoned, PrinterBytes& out, std::size_t limit) {
     if (column_ != 0) return 0;
     constexpr auto kLine = static_cast<std::size_t>(kWidth);
@@ -146,9 +145,25 @@ class PrinterLayout {
       // where its bytes would not fit
       std::size_t columns = size;
       if (fewerColumns && indent + size >= kLine) {
-        if (run.tabs || size >= kShort) break;
-        columns = Utf8Characters(std::string_view(text + starts[lines], size));
-        if (columns >= kLine) break;
+        if (run.utf8) {
+          if (run.tabs || size >= kShort) break;
+          columns = Utf8Characters(std::string_view(text + starts[lines], size));
+          if (columns >= kLine) break;
+        } else if (size < 2 * kLine) {
+          const std::size_t tabs = CountOfByte(text + starts[lines], size, '\t');
+          if (tabs > 0) {
+            // Put starts a tabbed line on the next when its bytes do not
+            // fit behind the zone, and ends it after its 80th column
+            const bool next = indent > 0 && indent + size > kLine;
+            if (size >= kShort || (next ? 0 : indent) + size - tabs >= kLine) break;
+            if (static_cast<std::size_t>(to - tail.at) + indent + size + 4 > tail.room) break;
+            std::memset(to, ' ', kZoneWidth);
+            to += indent;
+            if (next) to = PrinterBytes::PutLineEnd(to);
+            to = PrinterBytes::PutLineEnd(CopyShort(to, text, textSize, starts[lines], size));
+            continue;
+          }
+        }
       }
       if (columns >= kLine) {
         // a line of up to two printer's lines: from the start of one, with

@@ -141,8 +141,12 @@ TEST_F(ChannelsTest, RunsOfLinesGoOutAsTheirLinesOneByOne) {
           }
           bytes += end;
           // runs with tabs now and then, some of their lines as long as a
-          // zone or a printer's line
-          if (n % 3000 > 2900) bytes += "a\t" + std::string(static_cast<std::size_t>(n % 170), 'b') + end;
+          // zone or a printer's line in their bytes, or in their columns
+          // (a tab takes none)
+          if (n % 3000 > 2900) {
+            bytes += "a" + std::string(static_cast<std::size_t>(n % 5 + 1), '\t') +
+                     std::string(static_cast<std::size_t>(n % 170), 'b') + end;
+          }
           if (n % 5000 == 4999) bytes += "\f" + end;  // a line that is not plain now and then
         }
         Write("src.txt", bytes);
