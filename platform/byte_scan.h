@@ -70,7 +70,8 @@ inline std::size_t CountOfByte(const char* text, std::size_t size, char byte) {
     const __m128i zero = _mm_setzero_si128();
     __m128i sums = zero;
     const auto add = [&](const char* at, __m128i mask) {
-      const __m128i found = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted), mask);
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i found = _mm_and_si128(_mm_cmpeq_epi8(bytes, wanted), mask);
       sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_sub_epi8(zero, found), zero));
     };
     const __m128i all = _mm_set1_epi8(-1);

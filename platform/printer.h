@@ -117,8 +117,11 @@ class PrinterLayout {
   // a line, each line shorter than a printer's line, `out` has room for it
   // and stays below `limit` bytes with it; how many lines, the first that
   // is not so left for Put. A line that holds a tab (which takes no column)
-  // is taken only while its columns end short of the printer's line, and
-  // of a run's with `utf8`, one of fewer than 80 characters.
+  // and reaches the printer's line in its bytes (behind the zone, when
+  // `zoned`) is taken only while it has fewer than 96 bytes and its columns
+  // end short of that line (not at all in a run with `utf8`); such a line
+  // of a run's with `utf8`, while it has fewer than 96 bytes and 80
+  // characters.
   std::size_t PutLinesQuickly(const LineRun& run, bool zoned, PrinterBytes& out, std::size_t limit) {
     if (column_ != 0) return 0;
     constexpr auto kLine = static_cast<std::size_t>(kWidth);
