@@ -473,7 +473,8 @@ void LoopScreen::DrawWideLinesPastFrame(std::uint64_t frameStamp) {
   for (const WideLine& wide : wideLines_) {
     if (wide.stamp < frameStamp) continue;
     // its cells from the frame's column on, and on the next row those up to
-    // its panel (on the row below the panel, all of them)
+    // its panel and from the frame's column on (on the row below the panel,
+    // all of them)
     char cells[2 * kColumns];
     const std::optional<std::string_view> shown = WithTabsAsBlanks(wide.text, cells, sizeof cells);
     if (!shown || shown->size() <= kRowCells) continue;
@@ -486,6 +487,11 @@ void LoopScreen::DrawWideLinesPastFrame(std::uint64_t frameStamp) {
     if (end <= kNextRow) continue;
     console_.MoveCursor(wide.row + 1, 1);
     console_.WritePlainText(shown->substr(kNextRow, end - kNextRow), Ending::SameLine);
+    // (and on a panel's row those from the frame's column on)
+    constexpr std::size_t kNextFrame = kColumns + kRowCells;  // its cell there
+    if (wide.row == kLastPreviewRow || shown->size() <= kNextFrame) continue;
+    console_.MoveCursor(wide.row + 1, kPanelColumn + kRowCells);
+    console_.WritePlainText(shown->substr(kNextFrame), Ending::SameLine);
   }
 }
 

@@ -251,6 +251,12 @@ TEST(LoopScreen, CountedLinesShowWhatDrawingEachLineLeaves) {
         counted({std::string(9, '\t') + std::string(15, 'w'), std::string(9, '\t') + std::string(12, 'v')});
         if (turn == 1) look();
       }
+      // lines whose blanks reach the frame's side on the next row, drawn
+      // after the frame
+      screen.Frame();
+      DrawFrame(full.console);
+      counted({std::string(19, '\t') + "12345678", std::string(19, '\t') + "abcdefgh", "next"});
+      look();
       // lines that run on past the next row, each after one that runs into
       // it, on every row
       std::vector<std::string> pairs;
