@@ -34,6 +34,16 @@ constexpr std::size_t TabBlanks(std::size_t shown) {
   return kTabStops - (kPanelColumn + shown - 1) % kTabStops;
 }
 
+// Whether a line whose tabs' blanks run past its row, `cells` wide, leaves
+// nothing of its own in the panel's next row when the line after it shows
+// at least `nextCells` there: it reaches no further than that row's end,
+// and its cells from that row's column 5 on are no more.
+bool WideLineCovered(std::size_t cells, std::size_t nextCells) {
+  constexpr auto kTwoRows = static_cast<std::size_t>(2 * kColumns - (kPanelColumn - 1));
+  constexpr auto kNextPanel = static_cast<std::size_t>(kColumns);  // its cell at the next row's column 5
+  return cells <= kTwoRows && (cells <= kNextPanel || cells - kNextPanel <= nextCells);
+}
+
 // The bytes that `text` shows from the panel's column, when the only bytes
 // of it that act are tabs and what it shows stays within the first `room`
 // columns of the row; otherwise nothing.
@@ -311,6 +321,7 @@ void LoopScreen::PanelRun(const LineRun& run, int width, PanelVariant variant, s
 void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow) {
   const auto shownBytes = static_cast<std::size_t>(width);
   tabbedScratch_.clear();
+  coveredWide_.clear();
   std::size_t from = 0;  // the first line not yet kept
   int cells = width;
   const auto keep = [&](std::size_t to) {
@@ -340,8 +351,17 @@ void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant varia
       cells = std::max(cells, n);
       continue;
     }
-    // its blanks run past the row: it is shown on its own, after the lines
-    // before it
+    // its blanks run past the row: kept with the run where the next line
+    // covers what it writes into the next row's panel, else shown on its
+    // own, after the lines before it
+    if (i + 1 < run.lines && !Utf8Noted() &&
+        WideLineCovered(lineCells, std::min(static_cast<std::size_t>(run.lengths[i + 1]), shownBytes))) {
+      const auto line = static_cast<std::uint32_t>(i - from);
+      tabbedScratch_.push_back(TabbedLine{line, line, kRowCells, 0});
+      coveredWide_.push_back(CoveredWide{line, run.Line(i).substr(0, shown), static_cast<int>(lineCells), false});
+      cells = kRowCells;
+      continue;
+    }
     keep(i);
     const SourceLine line = run.At(i);
     StepPanel(variant, previewRow, [&](int row) { ShowWideAt(row, line, lineCells, width, variant); });
@@ -398,6 +418,7 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
   const bool breaks = anyFormFeed && formFeeds == CountedFormFeed::Break;
   const auto shownBytes = static_cast<std::size_t>(width);
   tabbedScratch_.clear();
+  coveredWide_.clear();
   std::size_t from = 0;      // where the lines not yet kept start
   std::size_t fromLine = 0;  // and how many lines come before them
   int cells = width;
@@ -414,13 +435,26 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
       cells = std::max(cells, n);
       continue;
     }
-    // its blanks run past the row: it is shown on its own, after the lines
-    // before it
+    // its blanks run past the row: kept with the lines where the next one
+    // covers what it writes into the next row's panel, else shown on its
+    // own, after the lines before it
+    const std::size_t end = bytes.find('\n', start);
+    if (end != std::string_view::npos && end + 1 < bytes.size() && !Utf8Noted()) {
+      const std::string_view next = LineOf(bytes, end + 1, bytes.find('\n', end + 1));
+      const std::size_t nextCells = breaks && HoldsFormFeed(next) ? 0 : std::min(next.size(), shownBytes);
+      if (WideLineCovered(lineCells, nextCells)) {
+        const auto line = static_cast<std::uint32_t>(tabbed.line - fromLine);
+        tabbedScratch_.push_back(TabbedLine{static_cast<std::uint32_t>(start - from), line, kRowCells, 0});
+        const std::string_view text = LineOf(bytes, start, end).substr(0, shownBytes);
+        coveredWide_.push_back(CoveredWide{line, text, static_cast<int>(lineCells), blanks});
+        cells = kRowCells;
+        continue;
+      }
+    }
     if (start > from) {
       NoteCounted(bytes.substr(from, start - from), tabbed.line - fromLine, formFeeds, anyFormFeed, cells, width,
                   variant, previewRow);
     }
-    const std::size_t end = bytes.find('\n', start);
     const std::string_view text = LineOf(bytes, start, end);
     SourceLine line{text, false, false, {}};
     if (blanks && HoldsFormFeed(text)) {
@@ -460,13 +494,17 @@ void LoopScreen::ShowWideAt(int row, const SourceLine& line, std::size_t cells, 
   widestUpTo_[k] = std::max(k > 0 ? widestUpTo_[k - 1] : 0, kRowCells);
   runWidth_ = width;
   runVariant_ = variant;
-  // An older one on the same row that takes no more cells leaves nothing
-  // of its own past the panel's rows.
-  const int n = static_cast<int>(cells);
-  std::erase_if(wideLines_, [&](const WideLine& older) { return older.row == row && older.cells <= n; });
-  wideLines_.push_back(WideLine{bytes, row, n, width, attribute_, ++stamp_});
+  NoteWideLine(bytes, row, static_cast<int>(cells), false);
   // (its line end leaves no wrap pending)
   last_ = Last{Op::Move, static_cast<int>(lastRow) + 1, 1};
+}
+
+void LoopScreen::NoteWideLine(std::string_view text, int row, int cells, bool blanks) {
+  // An older one on the same row that takes no more cells leaves nothing
+  // of its own past the panel's rows.
+  std::erase_if(wideLines_, [&](const WideLine& older) { return older.row == row && older.cells <= cells; });
+  wideLines_.push_back(WideLine{std::string(text), row, cells, runWidth_, attribute_, ++stamp_});
+  if (blanks) FormFeedsToBlanks(wideLines_.back().text.data(), wideLines_.back().text.size());
 }
 
 void LoopScreen::DrawWideLinesPastFrame(std::uint64_t frameStamp) {
@@ -546,6 +584,15 @@ void LoopScreen::KeepTabbedLines(int cells) {
   for (TabbedLine& line : tabbedScratch_) line.widestUpTo = widest = std::max(widest, line.cells);
   tabbed_.insert(tabbed_.end(), tabbedScratch_.begin(), tabbedScratch_.end());
   tabbedScratch_.clear();
+  // its wide lines kept with it, for what they write past the panel's rows
+  const RunRows rows{runVariant_, noted.start};
+  for (const CoveredWide& wide : coveredWide_) {
+    const RunRows::Rows at = rows.Of(wide.line);
+    for (const int row : {at.first, at.second}) {
+      if (row >= 0) NoteWideLine(wide.text, kFirstPreviewRow + row, wide.cells, wide.blanks);
+    }
+  }
+  coveredWide_.clear();
 }
 
 void LoopScreen::MakeRoomForRun(bool utf8, int width, PanelVariant variant) {
@@ -750,9 +797,10 @@ void LoopScreen::LayCountedLineUnder(const NotedRun& noted, std::string_view tex
   if (noted.breaks && HoldsFormFeed(text)) return;  // shows nothing
   const int from = covered;
   if (tabbed) {
-    char shown[kRowCells];
-    static_cast<void>(
-        CountedCells(text.substr(0, static_cast<std::size_t>(runWidth_)), noted.formFeedsAsBlanks, shown, kRowCells));
+    // (a line kept with its run may run on past the row)
+    char shown[2 * kColumns];
+    static_cast<void>(CountedCells(text.substr(0, static_cast<std::size_t>(runWidth_)), noted.formFeedsAsBlanks, shown,
+                                   sizeof shown));
     LayLineUnder(copy, shown, length, covered);
   } else {
     LayLineUnder(copy, text.data(), length, covered);

@@ -221,11 +221,15 @@ class LoopScreen final : public DeferredDrawing {
   // kept.
   void NoteTabbedRun(const LineRun& run, int width, PanelVariant variant, std::int16_t& previewRow);
   // Of the run just kept: the tabbed lines found in it (`tabbedScratch_`),
-  // and the most cells one of its lines shows.
+  // and the most cells one of its lines shows; its lines kept whose blanks
+  // run past their rows (`coveredWide_`) are noted as wide lines.
   void KeepTabbedLines(int cells);
   // Counted lines that hold tabs: each tabbed line's cells are found; a line
-  // whose blanks run past the row is shown on its own (ShowWideAt), and the
-  // lines on either side of it are kept as counted lines of their own.
+  // whose blanks run past the row is kept with them as a row's cells where
+  // the line after it covers what it writes into the next row's panel (and
+  // noted as a wide line for what it writes past the panel's rows), else
+  // shown on its own (ShowWideAt), the lines on either side of it kept as
+  // counted lines of their own.
   void NoteTabbedLines(const CountedLines& counted, CountedFormFeed formFeeds, int width, PanelVariant variant,
                        std::int16_t& previewRow);
   // The runs kept, into the panel's rows, or into one row (0 for the top)
@@ -298,6 +302,10 @@ class LoopScreen final : public DeferredDrawing {
   // catching up for what it writes past them (drawn at once after all that
   // is noted, when it runs on further or UTF-8 lines are noted).
   void ShowWideAt(int row, const SourceLine& line, std::size_t cells, int width, PanelVariant variant);
+  // A line whose tabs' blanks run past its row, `cells` wide, shown at
+  // `row`, for what it writes past the panel's rows; `blanks`: its form
+  // feeds show as blanks.
+  void NoteWideLine(std::string_view text, int row, int cells, bool blanks);
   // What the wide lines drawn after the frame write where the frame, drawn
   // now, met them.
   void DrawWideLinesPastFrame(std::uint64_t frameStamp);
@@ -404,6 +412,17 @@ class LoopScreen final : public DeferredDrawing {
   // lines being noted
   std::vector<TabbedLine> tabbed_;
   std::vector<TabbedLine> tabbedScratch_;
+  // Of the lines being noted, those whose tabs' blanks run past their rows
+  // but whose next lines cover what they write into the next rows' panel:
+  // kept with the lines around them as lines of a row's cells, and noted
+  // as wide lines once the run they are kept with is.
+  struct CoveredWide {
+    std::uint32_t line;  // its index in the run
+    std::string_view text;
+    int cells;
+    bool blanks;
+  };
+  std::vector<CoveredWide> coveredWide_;
   // the most cells a line of the runs up to each shows
   int widestUpTo_[kRunsNoted] = {};
   int putFrom_[kRowsOfPanel] = {};
