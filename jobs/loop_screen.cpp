@@ -502,13 +502,15 @@ void LoopScreen::ShowWideAt(int row, const SourceLine& line, std::size_t cells, 
 void LoopScreen::NoteWideLine(std::string_view text, int row, int cells, bool blanks) {
   // An older one on the same row that takes no more cells leaves nothing
   // of its own past the panel's rows.
-  std::erase_if(wideLines_, [&](const WideLine& older) { return older.row == row && older.cells <= cells; });
-  wideLines_.push_back(WideLine{std::string(text), row, cells, runWidth_, attribute_, ++stamp_});
-  if (blanks) FormFeedsToBlanks(wideLines_.back().text.data(), wideLines_.back().text.size());
+  std::vector<WideLine>& lines = wideLines_[row - kFirstPreviewRow];
+  std::erase_if(lines, [&](const WideLine& older) { return older.cells <= cells; });
+  WideLine& wide = lines.emplace_back(WideLine{std::string(text), row, cells, runWidth_, attribute_, ++stamp_});
+  if (blanks) FormFeedsToBlanks(wide.text.data(), wide.text.size());
 }
 
 void LoopScreen::DrawWideLinesPastFrame(std::uint64_t frameStamp) {
-  for (const WideLine& wide : wideLines_) {
+  for (const WideLine* each : wideOrder_) {
+    const WideLine& wide = *each;
     if (wide.stamp < frameStamp) continue;
     // its cells from the frame's column on, and on the next row those up to
     // its panel and from the frame's column on (on the row below the panel,
@@ -1046,7 +1048,14 @@ void LoopScreen::CatchUp() {
   PutRunsInRows();
   // The lines whose tabs' blanks ran past their rows, in their order: the
   // rows' copies write over what they leave in the panel's rows.
-  for (const WideLine& wide : wideLines_) {
+  wideOrder_.clear();
+  for (const std::vector<WideLine>& lines : wideLines_) {
+    for (const WideLine& wide : lines) wideOrder_.push_back(&wide);
+  }
+  std::sort(wideOrder_.begin(), wideOrder_.end(),
+            [](const WideLine* a, const WideLine* b) { return a->stamp < b->stamp; });
+  for (const WideLine* each : wideOrder_) {
+    const WideLine& wide = *each;
     console_.SetAttribute(wide.attribute);
     console_.MoveCursor(wide.row, kPanelColumn);
     ShowLine(console_, SourceLine{wide.text, false, false, {}}, wide.width);
@@ -1077,7 +1086,8 @@ void LoopScreen::CatchUp() {
     if (part->op == Op::Frame) DrawWideLinesPastFrame(part->stamp);
     part->stamp = 0;
   }
-  wideLines_.clear();
+  for (std::vector<WideLine>& lines : wideLines_) lines.clear();
+  wideOrder_.clear();
   // the cursor where the last drawing left it, and its colour
   if (last_.op == Op::Move) console_.MoveCursor(last_.row, last_.column);
   last_ = Last{};

@@ -405,7 +405,9 @@ class LoopScreen final : public DeferredDrawing {
     std::uint8_t attribute;
     std::uint64_t stamp;  // when it was drawn, as the parts' are
   };
-  std::vector<WideLine> wideLines_;
+  // (each row's apart, for what a new one on it drops)
+  std::vector<WideLine> wideLines_[kRowsOfPanel];
+  std::vector<const WideLine*> wideOrder_;  // all of them in their order, on catching up
   std::string runBytes_[kRunsNoted];
   int runsNoted_ = 0;
   // the tabbed lines of the runs kept, in their order, and of the counted
