@@ -357,8 +357,7 @@ void LoopScreen::NoteTabbedRun(const LineRun& run, int width, PanelVariant varia
     if (i + 1 < run.lines && !Utf8Noted() &&
         WideLineCovered(lineCells, std::min(static_cast<std::size_t>(run.lengths[i + 1]), shownBytes))) {
       const auto line = static_cast<std::uint32_t>(i - from);
-      tabbedScratch_.push_back(TabbedLine{line, line, kRowCells, 0});
-      coveredWide_.push_back(CoveredWide{line, run.Line(i).substr(0, shown), static_cast<int>(lineCells), false});
+      KeepCoveredWide(TabbedLine{line, line, kRowCells, 0}, run.Line(i).substr(0, shown), lineCells, false);
       cells = kRowCells;
       continue;
     }
@@ -444,9 +443,8 @@ void LoopScreen::NoteTabbedLines(const CountedLines& counted, CountedFormFeed fo
       const std::size_t nextCells = breaks && HoldsFormFeed(next) ? 0 : std::min(next.size(), shownBytes);
       if (WideLineCovered(lineCells, nextCells)) {
         const auto line = static_cast<std::uint32_t>(tabbed.line - fromLine);
-        tabbedScratch_.push_back(TabbedLine{static_cast<std::uint32_t>(start - from), line, kRowCells, 0});
-        const std::string_view text = LineOf(bytes, start, end).substr(0, shownBytes);
-        coveredWide_.push_back(CoveredWide{line, text, static_cast<int>(lineCells), blanks});
+        KeepCoveredWide(TabbedLine{static_cast<std::uint32_t>(start - from), line, kRowCells, 0},
+                        LineOf(bytes, start, end).substr(0, shownBytes), lineCells, blanks);
         cells = kRowCells;
         continue;
       }
@@ -499,6 +497,11 @@ void LoopScreen::ShowWideAt(int row, const SourceLine& line, std::size_t cells, 
   last_ = Last{Op::Move, static_cast<int>(lastRow) + 1, 1};
 }
 
+void LoopScreen::KeepCoveredWide(const TabbedLine& line, std::string_view text, std::size_t cells, bool blanks) {
+  tabbedScratch_.push_back(line);
+  coveredWide_.push_back(CoveredWide{line.line, text, static_cast<int>(cells), blanks});
+}
+
 void LoopScreen::NoteWideLine(std::string_view text, int row, int cells, bool blanks) {
   // An older one on the same row that takes no more cells leaves nothing
   // of its own past the panel's rows.
@@ -518,20 +521,23 @@ void LoopScreen::DrawWideLinesPastFrame(std::uint64_t frameStamp) {
     char cells[2 * kColumns];
     const std::optional<std::string_view> shown = WithTabsAsBlanks(wide.text, cells, sizeof cells);
     if (!shown || shown->size() <= kRowCells) continue;
-    constexpr std::size_t kNextRow = kColumns - kPanelColumn + 1;  // its first cell
-    const std::size_t end =
-        wide.row == kLastPreviewRow ? shown->size() : std::min(shown->size(), kNextRow + kPanelColumn - 1);
     console_.SetAttribute(wide.attribute);
-    console_.MoveCursor(wide.row, kPanelColumn + kRowCells);
-    console_.WritePlainText(shown->substr(kRowCells, std::min(end, kNextRow) - kRowCells), Ending::SameLine);
-    if (end <= kNextRow) continue;
-    console_.MoveCursor(wide.row + 1, 1);
-    console_.WritePlainText(shown->substr(kNextRow, end - kNextRow), Ending::SameLine);
-    // (and on a panel's row those from the frame's column on)
-    constexpr std::size_t kNextFrame = kColumns + kRowCells;  // its cell there
-    if (wide.row == kLastPreviewRow || shown->size() <= kNextFrame) continue;
-    console_.MoveCursor(wide.row + 1, kPanelColumn + kRowCells);
-    console_.WritePlainText(shown->substr(kNextFrame), Ending::SameLine);
+    // its cells [from, to) that it has, from the column of the row
+    const auto write = [&](int row, int column, std::size_t from, std::size_t to) {
+      to = std::min(to, shown->size());
+      if (from >= to) return;
+      console_.MoveCursor(row, column);
+      console_.WritePlainText(shown->substr(from, to - from), Ending::SameLine);
+    };
+    constexpr std::size_t kNextRow = kColumns - kPanelColumn + 1;  // its first cell on the next row
+    constexpr std::size_t kNextFrame = kColumns + kRowCells;       // its cell at that row's frame column
+    write(wide.row, kPanelColumn + kRowCells, kRowCells, kNextRow);
+    if (wide.row == kLastPreviewRow) {
+      write(wide.row + 1, 1, kNextRow, SIZE_MAX);
+      continue;
+    }
+    write(wide.row + 1, 1, kNextRow, kNextRow + kPanelColumn - 1);
+    write(wide.row + 1, kPanelColumn + kRowCells, kNextFrame, SIZE_MAX);
   }
 }
 

@@ -302,6 +302,10 @@ class LoopScreen final : public DeferredDrawing {
   // catching up for what it writes past them (drawn at once after all that
   // is noted, when it runs on further or UTF-8 lines are noted).
   void ShowWideAt(int row, const SourceLine& line, std::size_t cells, int width, PanelVariant variant);
+  // Of the lines being noted, one whose tabs' blanks run past its row,
+  // `cells` wide, kept with them as `line` (a row's cells), to be noted as
+  // a wide line once their run is.
+  void KeepCoveredWide(const TabbedLine& line, std::string_view text, std::size_t cells, bool blanks);
   // A line whose tabs' blanks run past its row, `cells` wide, shown at
   // `row`, for what it writes past the panel's rows; `blanks`: its form
   // feeds show as blanks.
