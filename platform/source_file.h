@@ -14,6 +14,7 @@
 #include "platform/file_channel.h"
 #include "platform/file_io.h"
 #include "platform/line_reader.h"
+#include "platform/read_ahead.h"
 #include "platform/source_line.h"
 
 namespace folimatic {
@@ -84,6 +85,12 @@ class SourceFile {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::unique_ptr<LineReader> reader_;
+  // A regular file of at least kReadAheadFrom bytes is read on the reading
+  // thread from its first read (a shorter one is over before the thread
+  // would pay for itself), until a read fails: the rest is read here.
+  static constexpr std::uint64_t kReadAheadFrom = std::uint64_t{2} << 20;
+  bool readsAhead_ = false;  // the thread is still to start
+  std::unique_ptr<ReadAhead> ahead_;
 };
 
 }  // namespace folimatic
