@@ -47,6 +47,8 @@ class SourceFile {
   std::uint64_t BytesRead() const { return bytesRead_; }
   std::uint64_t Size() const { return size_; }
 
+  // Nothing read ahead on the reading thread (see below), from the next read.
+  void ReadOnThisThread() { readsAhead_ = false; }
   // The line reader, once open.
   LineReader* Reader() const { return reader_.get(); }
   bool Holds(dev_t device, ino_t inode) const { return fd_ >= 0 && device_ == device && inode_ == inode; }

@@ -124,8 +124,9 @@ TEST_F(ChannelsTest, ReadsLinesAcrossBlocksOfABigFile) {
 // 128 KiB, 128 KiB or more ahead of its lines: they all come in order; a
 // read that fails there (the first, one in the middle, the one that finds
 // the end) is reported when the lines reach it and made again, and the
-// rest read without the thread; and a source closed with its blocks still being
-// read ahead lets go at once, as often as it is opened again.
+// rest read without the thread; asked to, the job's thread reads it all
+// itself; and a source closed with its blocks still being read ahead lets go
+// at once, as often as it is opened again.
 TEST_F(ChannelsTest, ALongSourceIsReadAheadAndItsFailedReadsMadeAgain) {
   std::string bytes;
   std::vector<std::string> expected;
@@ -152,6 +153,18 @@ TEST_F(ChannelsTest, ALongSourceIsReadAheadAndItsFailedReadsMadeAgain) {
     if (failing == 0) {
       EXPECT_EQ(calls, reads) << "the reads of the thread's blocks";
     }
+  }
+  {
+    int calls = 0;
+    RecordingErrorSink sink;
+    Channels channels(sink, ChannelSettings{.fileIo = std::make_shared<FailingFileIo>([&](Call call) {
+                        calls += call == Call::Read ? 1 : 0;
+                        return 0;
+                      })});
+    channels.OpenForReading("long.txt", 1);
+    channels.ReadOnThisThread(1);
+    EXPECT_EQ(ReadAll(channels, 1), expected);
+    EXPECT_EQ(calls, static_cast<int>(bytes.size() / (64 * 1024)) + 2) << "the reader's own blocks of 64 KiB";
   }
   RecordingErrorSink sink;
   Channels channels(sink, {});
