@@ -27,9 +27,6 @@ std::int64_t PagesFor(std::int64_t lines, std::int64_t linesPerPage) {
 }
 
 Census CountPageBreaks(Channels& channels, JobWatch& watch) {
-  // the count is quicker than the reads: a thread to read ahead would only
-  // add its copy
-  channels.ReadOnThisThread(kSourceChannel);
   const KeptRuns kept(channels, watch);
   Census census;
   SourceLine currentLine;

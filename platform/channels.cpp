@@ -113,10 +113,6 @@ void Channels::OpenForWriting(std::string_view name, int channel, Here here) {
   }
 }
 
-void Channels::ReadOnThisThread(int channel) {
-  if (Misuse(channel, Use::Reading) == 0) sources_[static_cast<std::size_t>(channel)]->ReadOnThisThread();
-}
-
 int Channels::Misuse(int channel, Use use) const {
   if (channel < 1 || channel > kMaxChannel) return kBadFileNameOrNumber;
   const auto slot = static_cast<std::size_t>(channel);

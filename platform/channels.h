@@ -102,11 +102,6 @@ class Channels {
     LineReader* reader = ReaderAt(channel);
     return reader ? reader->CountRun(limits) : CountedLines{};
   }
-  // The source on the channel is read by this thread alone, none of it ahead
-  // on the reading thread (see SourceFile): for a job that does so little
-  // with each block that the copy out of the thread's blocks would slow it
-  // down (the census). Before its first read.
-  void ReadOnThisThread(int channel);
   // Who is told before the runs the channel gave go (see LineReader::KeepRuns).
   void KeepRuns(int channel, RunKeeper* keeper) {
     if (LineReader* reader = ReaderAt(channel)) reader->KeepRuns(keeper);

@@ -29,23 +29,6 @@ class SourceFile::Blocks final : public ByteSource {
       if (!file_.regular_) {
         while (!signals::WaitForDescriptor(file_.fd_, POLLIN, -1)) signals::ThrowIfEnding();
       }
-      if (file_.readsAhead_) {
-        file_.readsAhead_ = false;
-        file_.ahead_ = ReadAhead::Start(file_.io_, file_.fd_);
-      }
-      if (file_.ahead_) {
-        int error = 0;
-        const std::size_t count = file_.ahead_->Read(into, size, error);
-        if (error == 0) {
-          file_.bytesRead_ += count;
-          return count;
-        }
-        // the thread stopped at a failed read: from there on the file is
-        // read here, that read first
-        file_.ahead_.reset();
-        RaiseRead(error);
-        continue;
-      }
       const ssize_t count = file_.io_.Read(file_.fd_, into, size);
       if (count >= 0) {
         file_.bytesRead_ += static_cast<std::uint64_t>(count);
@@ -56,16 +39,12 @@ class SourceFile::Blocks final : public ByteSource {
         signals::ThrowIfEnding();
         continue;
       }
-      RaiseRead(error);
+      file_.failures_.Raise(ErrorNumberForErrno(error, operation_), operation_, here_,
+                            FileFailureWhy(file_.name_, error));
     }
   }
 
  private:
-  void RaiseRead(int error) {
-    file_.failures_.Raise(ErrorNumberForErrno(error, operation_), operation_, here_,
-                          FileFailureWhy(file_.name_, error));
-  }
-
   SourceFile& file_;
   Operation operation_;
   const Here& here_;
@@ -116,7 +95,6 @@ int SourceFile::Start(int fd) {
   reader_ = std::make_unique<LineReader>(kMaxLineLength);
   regular_ = S_ISREG(info.st_mode);
   size_ = regular_ ? static_cast<std::uint64_t>(info.st_size) : 0;
-  readsAhead_ = size_ >= kReadAheadFrom;
   bytesRead_ = 0;
   fd_ = fd;
   device_ = info.st_dev;
@@ -148,9 +126,6 @@ void SourceFile::ReadLine(SourceLine& line, const Here& here) {
 }
 
 int SourceFile::Release() {
-  // the thread is done with the descriptor before it goes
-  ahead_.reset();
-  readsAhead_ = false;
   const int fd = fd_;
   reader_.reset();
   regular_ = false;

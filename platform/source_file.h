@@ -14,7 +14,6 @@
 #include "platform/file_channel.h"
 #include "platform/file_io.h"
 #include "platform/line_reader.h"
-#include "platform/read_ahead.h"
 #include "platform/source_line.h"
 
 namespace folimatic {
@@ -47,8 +46,6 @@ class SourceFile {
   std::uint64_t BytesRead() const { return bytesRead_; }
   std::uint64_t Size() const { return size_; }
 
-  // Nothing read ahead on the reading thread (see below), from the next read.
-  void ReadOnThisThread() { readsAhead_ = false; }
   // The line reader, once open.
   LineReader* Reader() const { return reader_.get(); }
   bool Holds(dev_t device, ino_t inode) const { return fd_ >= 0 && device_ == device && inode_ == inode; }
@@ -87,12 +84,6 @@ class SourceFile {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::unique_ptr<LineReader> reader_;
-  // A regular file of at least kReadAheadFrom bytes is read on the reading
-  // thread from its first read (a shorter one is over before the thread
-  // would pay for itself), until a read fails: the rest is read here.
-  static constexpr std::uint64_t kReadAheadFrom = std::uint64_t{2} << 20;
-  bool readsAhead_ = false;  // the thread is still to start
-  std::unique_ptr<ReadAhead> ahead_;
 };
 
 }  // namespace folimatic

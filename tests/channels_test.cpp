@@ -120,64 +120,6 @@ TEST_F(ChannelsTest, ReadsLinesAcrossBlocksOfABigFile) {
   EXPECT_EQ(ReadAll(channels, 1), expected);
 }
 
-// A source of more than 2 MiB is read on the reading thread, in blocks of
-// 128 KiB, 128 KiB or more ahead of its lines: they all come in order; a
-// read that fails there (the first, one in the middle, the one that finds
-// the end) is reported when the lines reach it and made again, and the
-// rest read without the thread; asked to, the job's thread reads it all
-// itself; and a source closed with its blocks still being read ahead lets go
-// at once, as often as it is opened again.
-TEST_F(ChannelsTest, ALongSourceIsReadAheadAndItsFailedReadsMadeAgain) {
-  std::string bytes;
-  std::vector<std::string> expected;
-  for (int n = 0; bytes.size() < (3u << 20); ++n) {
-    expected.push_back(std::string(n % 89, 'a' + n % 26) + std::to_string(n));
-    bytes += expected.back() + "\r\n";
-  }
-  Write("long.txt", bytes);
-  const int reads = static_cast<int>(bytes.size() / (128 * 1024)) + 2;  // the last finds the end
-  using Call = FailingFileIo::Call;
-  for (const int failing : {0, 1, 2, reads / 2, reads}) {
-    SCOPED_TRACE(failing);
-    RecordingErrorSink sink(RecordingErrorSink::Answer::Retry);
-    int calls = 0;
-    Channels channels(sink, ChannelSettings{.fileIo = std::make_shared<FailingFileIo>([&](Call call) {
-                        return call == Call::Read && ++calls == failing ? EIO : 0;
-                      })});
-    channels.OpenForReading("long.txt", 1);
-    EXPECT_EQ(ReadAll(channels, 1), expected);
-    EXPECT_EQ(sink.Numbers(), failing == 0 ? std::vector<int>{} : std::vector<int>{72});
-    if (failing == 1) {
-      EXPECT_EQ(sink.Operations(), std::vector<Operation>{Operation::AtEnd});
-    }
-    if (failing == 0) {
-      EXPECT_EQ(calls, reads) << "the reads of the thread's blocks";
-    }
-  }
-  {
-    int calls = 0;
-    RecordingErrorSink sink;
-    Channels channels(sink, ChannelSettings{.fileIo = std::make_shared<FailingFileIo>([&](Call call) {
-                        calls += call == Call::Read ? 1 : 0;
-                        return 0;
-                      })});
-    channels.OpenForReading("long.txt", 1);
-    channels.ReadOnThisThread(1);
-    EXPECT_EQ(ReadAll(channels, 1), expected);
-    EXPECT_EQ(calls, static_cast<int>(bytes.size() / (64 * 1024)) + 2) << "the reader's own blocks of 64 KiB";
-  }
-  RecordingErrorSink sink;
-  Channels channels(sink, {});
-  for (int run = 0; run < 20; ++run) {
-    channels.OpenForReading("long.txt", 1);
-    std::string line;
-    for (int n = 0; n < 10; ++n) channels.ReadLine(1, line);
-    EXPECT_EQ(line, expected[9]);
-    channels.CloseAll();
-  }
-  EXPECT_TRUE(sink.Numbers().empty());
-}
-
 // Lines taken in runs and written a run at a time, as far as a run goes
 // without sending anything and then line by line, reach the new file and
 // the printer as the same lines written one by one do: lines of every
@@ -835,17 +777,15 @@ TEST_F(ChannelsTest, APrinterFailureDuringAnEndRequestEndsTheProgram) {
   }
 }
 
-// Where no thread can be started (the user's process limit reached), a
-// long source is read, and the new file and the printer file are written,
-// without one, and just as whole. Run in a child process under a limit of
-// no more processes; root is above that limit, so the child takes another
-// user first.
-TEST_F(ChannelsTest, WithoutAThreadEverythingIsReadAndWrittenAllTheSame) {
+// Where no thread can be started (the user's process limit reached), the
+// new file and the printer file are written without one, and just as
+// whole. Run in a child process under a limit of no more processes; root
+// is above that limit, so the child takes another user first.
+TEST_F(ChannelsTest, WithoutAWritingThreadEverythingIsWrittenAllTheSame) {
   constexpr int kLines = 200000;
   std::string lines;
   for (int n = 0; n < kLines; ++n) lines += "line " + std::to_string(n) + "\r\n";
   ASSERT_GT(lines.size(), std::size_t{2} << 20) << "a few blocks of each";
-  Write("src.txt", lines);
   ASSERT_EQ(chmod(folder_.Path().c_str(), 0777), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -855,11 +795,9 @@ TEST_F(ChannelsTest, WithoutAThreadEverythingIsReadAndWrittenAllTheSame) {
     if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(91);
     RecordingErrorSink sink;
     Channels channels(sink, ChannelSettings{.printerPath = folder_.PathOf("printer"), .utf8Names = true});
-    channels.OpenForReading("src.txt", 1);
     channels.OpenForWriting("new.txt", 2);
-    std::string line;
-    while (!channels.AtEnd(1)) {
-      channels.ReadLine(1, line);
+    for (int n = 0; n < kLines; ++n) {
+      const std::string line = "line " + std::to_string(n);
       channels.WriteLine(2, line);
       channels.PrinterWrite(line, Ending::NewLine);
     }
